@@ -9,6 +9,7 @@
 // PlatformComments: its own).  It hands out ids and counts, never references into itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>

@@ -83,7 +83,7 @@ class ContentServer::Impl {
   void handle(const httplib::Request& req, httplib::Response& res,
               const httplib::ContentReader* reader) {
     RecordedRequest rec =
-        recordedRequestOf(req, reader, {maxBodyBytes, service.spoolDir(), kLoggedBodyBytes});
+        recordedRequestOf(req, reader, {.maxBody = maxBodyBytes, .spoolDir = service.spoolDir()});
     // Spool files go once the request is answered; a write has moved its own away by then.
     struct SpoolSweep {
       const RecordedRequest& r;
@@ -438,6 +438,10 @@ void ContentServer::knowAccount(const PlatformAccount& account) {
 
 ReaderRecords& ContentServer::records() {
   return impl_->service;
+}
+
+std::vector<RouteEntry> ContentServer::routeTable() const {
+  return impl_->service.routeTable();
 }
 
 void ContentServer::followOnPlatformWith(PlatformFollow follow) {

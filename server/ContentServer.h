@@ -22,6 +22,7 @@
 #include "server/ClientRegistry.h"
 #include "server/DemoDataFolder.h"
 #include "server/ReaderRecords.h"
+#include "server/RouteTable.h"
 #include "server/ServerRequest.h"
 #include "server/ServiceRecords.h"
 
@@ -167,6 +168,8 @@ class ContentServer {
   // The comments, likes and favourites readers wrote here, as the platform beside this server
   // reads them (PlatformServer::shareWorldWith); the server must outlive its reader.
   ReaderRecords& records();
+  // Every route the server answers, with what each takes (ContentService::routeTable).
+  std::vector<RouteEntry> routeTable() const;
   // How the follow of the service's own account at binding ("/Accounts/AttentionI.aspx")
   // reaches the platform beside this server; an empty function when none serves (then the
   // follow is answered and goes nowhere).

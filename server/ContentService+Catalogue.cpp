@@ -10,7 +10,7 @@
 
 namespace zept::server {
 
-ServerReply ContentService::seminarList(const RecordedRequest& r) {
+ServerReply ContentService::seminarList(const RecordedRequest& r) const {
   // The seminar list is one page.
   if (integerOf(r.paramOr("page", "1")) > 1) return jsonReply(Json::array());
   Json seminars = data_.catalogue().value("seminars", Json::array());
@@ -27,42 +27,35 @@ ServerReply ContentService::seminarList(const RecordedRequest& r) {
   return jsonReply(seminars);
 }
 
-ServerReply ContentService::seminarPosts(const RecordedRequest& r) {
+ServerReply ContentService::seminarPosts(const RecordedRequest& r) const {
   std::string event = r.paramOr("event_id");
   if (event.empty()) return failure(missing("event_id"));
   std::string type = r.paramOr("type");
-  return jsonReply(seminarPostPage(integerOf(event), r, [&](const Json& p) {
-    return type.empty() || p.value("type", 0) == integerOf(type);
-  }));
+  return jsonReply(seminarPostPage(
+      integerOf(event), r,
+      data_.seminarPostIds(integerOf(event),
+                           type.empty() ? std::nullopt : std::optional(integerOf(type)))));
 }
 
 // A page of a seminar's posts, newest first: the same cursor rule as the status lists, counted
-// in post ids.
+// in post ids, picked from `ids` (oldest first) by halving.
 Json ContentService::seminarPostPage(int64_t eventId, const RecordedRequest& r,
-                                     const std::function<bool(const Json&)>& keep) const {
-  std::vector<Json> posts;
-  for (auto& p : data_.catalogue().value("seminarPosts", Json::array())) {
-    if (p.value("event", int64_t{0}) == eventId && keep(p)) posts.push_back(p);
-  }
-  std::sort(posts.begin(), posts.end(), [](const Json& a, const Json& b) {
-    return a.value("Id", int64_t{0}) > b.value("Id", int64_t{0});
-  });
-  std::vector<const Json*> selected;
+                                     const std::vector<int64_t>& ids) const {
+  // The ids the cursor leaves: [begin, end), the newest last.
+  size_t begin = 0, end = ids.size();
   int64_t maxId = 0;
   if (auto since = r.param("since_id")) {
-    for (auto& p : posts) {
-      if (p.value("Id", int64_t{0}) <= integerOf(*since)) selected.push_back(&p);
-    }
+    end = size_t(std::upper_bound(ids.begin(), ids.end(), integerOf(*since)) - ids.begin());
   } else {
     maxId = integerOf(r.paramOr("max_id"));
-    for (auto& p : posts) {
-      if (maxId <= 0 || p.value("Id", int64_t{0}) > maxId) selected.push_back(&p);
-    }
+    if (maxId > 0) begin = size_t(std::upper_bound(ids.begin(), ids.end(), maxId) - ids.begin());
   }
-  size_t total = selected.size();
-  if (selected.size() > kPageSize) selected.resize(kPageSize);
+  const size_t total = end - begin;
   Json list = Json::array();
-  for (auto* p : selected) {
+  int64_t first = 0, last = 0;
+  for (size_t i = end; i > begin && list.size() < kPageSize; --i) {
+    const Json* p = data_.seminarPost(ids[i - 1]);
+    if (!p) continue;
     const DemoStatus* s = data_.statusByEid(p->value("status", int64_t{0}));
     Json post;
     post["Id"] = p->value("Id", int64_t{0});
@@ -74,18 +67,20 @@ Json ContentService::seminarPostPage(int64_t eventId, const RecordedRequest& r,
     post["c_isPin"] = p->value("pin", false);
     post["c_user_id"] = s ? s->userId : 0;
     if (s) post["c_ziza_blogcontent"] = data_.statusJSON(*s);
+    if (list.empty()) first = ids[i - 1];
+    last = ids[i - 1];
     list.push_back(post);
   }
   Json j = envelope(true, "");
   j["statuses"] = list;
-  j["previous_cursor"] = selected.empty() ? maxId : selected.front()->value("Id", int64_t{0});
-  bool older = !selected.empty() && selected.size() < total;
-  j["next_cursor"] = older ? Json(selected.back()->value("Id", int64_t{0}) - 1) : Json(nullptr);
+  j["previous_cursor"] = list.empty() ? maxId : first;
+  bool older = !list.empty() && list.size() < total;
+  j["next_cursor"] = older ? Json(last - 1) : Json(nullptr);
   j["total_number"] = total;
   return j;
 }
 
-ServerReply ContentService::watchedPosts(const RecordedRequest& r) {
+ServerReply ContentService::watchedPosts(const RecordedRequest& r) const {
   std::string event = r.paramOr("event_id");
   if (event.empty()) return failure(missing("event_id"));
   Json list = Json::array();
@@ -97,22 +92,26 @@ ServerReply ContentService::watchedPosts(const RecordedRequest& r) {
   return jsonReply(list);
 }
 
-ServerReply ContentService::watchedPostDetail(const RecordedRequest& r) {
+// The posts of the seminar the reader follows, from the reader's follows (their own list), not
+// from every post of the seminar.
+ServerReply ContentService::watchedPostDetail(const RecordedRequest& r) const {
   std::string event = r.paramOr("event_id");
   if (event.empty()) return failure(missing("event_id"));
-  std::set<int64_t> watched;
+  std::vector<int64_t> ids;
   if (const Activity* a = findActivity(r)) {
-    for (auto& w : a->watches) watched.insert(w.value("c_ziza_blog_Id", int64_t{0}));
+    for (auto& w : a->watches) {
+      const DemoStatus* s = data_.findStatus(w.value("c_ziza_blog_Id", int64_t{0}));
+      const int64_t id = s ? data_.seminarPostShowing(s->eid) : 0;
+      const Json* post = id ? data_.seminarPost(id) : nullptr;
+      if (post && post->value("event", int64_t{0}) == integerOf(event)) ids.push_back(id);
+    }
   }
-  // Called by seminarPostPage, under the lock this handler holds.
-  return jsonReply(
-      seminarPostPage(integerOf(event), r, [&](const Json& p) REQUIRES_SHARED(content_) {
-        const DemoStatus* s = data_.statusByEid(p.value("status", int64_t{0}));
-        return s && watched.count(s->id) > 0;
-      }));
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return jsonReply(seminarPostPage(integerOf(event), r, ids));
 }
 
-ServerReply ContentService::companies(const RecordedRequest& r) {
+ServerReply ContentService::companies(const RecordedRequest& r) const {
   int64_t category = integerOf(r.paramOr("categoryId"));
   std::string_view keyword = paramView(r, "keyword");
   if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
@@ -146,7 +145,7 @@ ServerReply ContentService::companies(const RecordedRequest& r) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::expo(const RecordedRequest&) {
+ServerReply ContentService::expo(const RecordedRequest&) const {
   Json j = envelope(true, "");
   if (const Json& e = member(data_.catalogue(), "expo"); e.is_object()) {
     for (auto& [k, v] : e.items()) j[k] = v;
@@ -154,11 +153,11 @@ ServerReply ContentService::expo(const RecordedRequest&) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::buzzwords(const RecordedRequest&) {
+ServerReply ContentService::buzzwords(const RecordedRequest&) const {
   return jsonReply(data_.misc().value("buzzwords", Json::array()));
 }
 
-ServerReply ContentService::productFeedback(const RecordedRequest& r) {
+ServerReply ContentService::productFeedback(const RecordedRequest& r) const {
   std::string id = r.paramOr("product_id");
   if (id.empty()) return failure(missing("product_id"));
   const DemoStatus* p = data_.findStatus(integerOf(id));
@@ -166,19 +165,19 @@ ServerReply ContentService::productFeedback(const RecordedRequest& r) {
   return jsonReply(data_.productFeedback(p->eid));
 }
 
-ServerReply ContentService::quotes(const RecordedRequest&) {
+ServerReply ContentService::quotes(const RecordedRequest&) const {
   return jsonReply(data_.misc().value("quotes", Json::array()));
 }
 
-ServerReply ContentService::certificates(const RecordedRequest&) {
+ServerReply ContentService::certificates(const RecordedRequest&) const {
   return jsonReply(data_.misc().value("certificates", Json::array()));
 }
 
-ServerReply ContentService::trends(const RecordedRequest&) {
+ServerReply ContentService::trends(const RecordedRequest&) const {
   return jsonReply(data_.misc().value("trends", Json::array()));
 }
 
-ServerReply ContentService::suggestionList(const RecordedRequest&) {
+ServerReply ContentService::suggestionList(const RecordedRequest&) const {
   Json channels = Json::array();
   for (auto& c : data_.catalogue().value("suggestions", Json::array())) {
     channels.push_back({{"description", c.value("description", "")},
@@ -191,7 +190,7 @@ ServerReply ContentService::suggestionList(const RecordedRequest&) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::suggestions(const RecordedRequest& r) {
+ServerReply ContentService::suggestions(const RecordedRequest& r) const {
   std::string_view ids = paramView(r, "suggestid");
   if (ids.empty()) return failure(missing("suggestid"));
   auto listed = listOf(ids, ",");
@@ -226,7 +225,7 @@ ServerReply ContentService::suggestions(const RecordedRequest& r) {
   return jsonReply(groups);
 }
 
-ServerReply ContentService::vendors(const RecordedRequest&) {
+ServerReply ContentService::vendors(const RecordedRequest&) const {
   Json j = envelope(true, "");
   if (const Json& v = member(data_.catalogue(), "vendors"); v.is_object()) {
     for (auto& [k, x] : v.items()) j[k] = x;

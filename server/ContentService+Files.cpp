@@ -14,11 +14,7 @@ namespace zept::server {
 // Pictures, stylesheet and web pages.
 
 const DemoStatus* ContentService::videoStatus(const std::string& name) const {
-  const std::string link = std::string(kBase) + "/video/" + name + ".html";
-  for (const DemoStatus* s : data_.everyStatus()) {
-    if (s->text.find(link) != std::string::npos) return s;
-  }
-  return nullptr;
+  return data_.lists().video(name);
 }
 
 namespace {
@@ -41,20 +37,20 @@ std::optional<std::string> nameBefore(const std::string& file, std::string_view 
 }  // namespace
 
 ServerReply ContentService::staticFile(const RecordedRequest& r, const std::string& path,
-                                       std::filesystem::path& upload) {
+                                       Later& later) const {
   auto parts = split(r.path, "/");
   const std::string top = parts.empty() ? std::string() : lowercaseASCII(parts[0]);
   std::optional<ServerReply> reply;
   if (top == "pic")
-    reply = photo(parts, upload);
+    reply = photo(parts, later);
   else if (top == "img")
-    reply = imageFile(r, parts);
+    reply = imageFile(r, parts, later);
   else if (top == "avatar")
-    reply = avatar(parts);
+    reply = avatar(parts, later);
   if (!reply) reply = siteFile(r, path);
   if (!reply && top == "company") reply = companyPage(r, parts);
   if (!reply && top == "news") reply = articlePage(parts);
-  if (!reply && top == "video") reply = videoPage(parts);
+  if (!reply && top == "video") reply = videoPage(parts, later);
   // A short link of the microblog platform ("/<code>"), for when its host is mapped here too.
   if (!reply && parts.size() == 1 && isShortCode(parts[0]) && data_.article(parts[0]))
     reply = redirect(std::string(kBase) + "/news/" + parts[0] + ".html");
@@ -64,7 +60,7 @@ ServerReply ContentService::staticFile(const RecordedRequest& r, const std::stri
 // /pic/{thumbnail|bmiddle|large}/<name>.{jpg|gif}: the three sizes the app derives from a
 // thumbnail address by replacing "thumbnail"; a GIF is the photo animated.
 std::optional<ServerReply> ContentService::photo(const std::vector<std::string>& parts,
-                                                 std::filesystem::path& upload) {
+                                                 Later& later) const {
   if (parts.size() != 3) return std::nullopt;
   static const std::map<std::string, std::pair<int, int>> kSizes = {
       {"thumbnail", {160, 120}}, {"bmiddle", {440, 330}}, {"large", {880, 660}}};
@@ -72,16 +68,24 @@ std::optional<ServerReply> ContentService::photo(const std::vector<std::string>&
   auto jpeg = nameBefore(parts[2], ".jpg"), gif = nameBefore(parts[2], ".gif");
   const std::string name = jpeg ? *jpeg : gif ? *gif : std::string();
   if (size == kSizes.end() || !isPlainName(name)) return notFound();
-  auto [width, height] = size->second;
+  const int width = size->second.first, height = size->second.second;
   // <name>.gif: the animated form of the same photo.
-  if (gif) return cachedImage(pictures_.photoGIF(name, width, height), "image/gif");
-  // A picture a client uploaded is served as it came, in every size, as what its bytes are:
-  // read by the caller (uploadedPhoto).  Its file stays as long as the service.
-  if (auto up = uploadedPictures_.find(name); up != uploadedPictures_.end()) {
-    upload = up->second;
+  if (gif) {
+    later = [this, name, width, height] {
+      return cachedImage(pictures_.photoGIF(name, width, height), "image/gif");
+    };
     return ServerReply();
   }
-  return cachedImage(pictures_.photoJPEG(name, width, height), "image/jpeg");
+  // A picture a client uploaded is served as it came, in every size, as what its bytes are.
+  // Its file stays as long as the service.
+  if (auto up = uploadedPictures_.find(name); up != uploadedPictures_.end()) {
+    later = [file = up->second] { return uploadedPhoto(file); };
+    return ServerReply();
+  }
+  later = [this, name, width, height] {
+    return cachedImage(pictures_.photoJPEG(name, width, height), "image/jpeg");
+  };
+  return ServerReply();
 }
 
 ServerReply ContentService::uploadedPhoto(const std::filesystem::path& file) {
@@ -92,21 +96,27 @@ ServerReply ContentService::uploadedPhoto(const std::filesystem::path& file) {
 
 // Pictures under /img: start-up adverts, banners, channel pictures and the test sample.
 std::optional<ServerReply> ContentService::imageFile(const RecordedRequest& r,
-                                                     const std::vector<std::string>& parts) {
+                                                     const std::vector<std::string>& parts,
+                                                     Later& later) const {
+  // A banner of the name and size, drawn once the lock is let go.
+  auto banner = [&](std::string name, int width, int height) {
+    later = [this, name = std::move(name), width, height] {
+      return cachedImage(pictures_.bannerJPEG(name, width, height), "image/jpeg");
+    };
+    return ServerReply();
+  };
   // /img/startup/<name>.jpg: a start-up advert, the window's size at scale 2.
   if (parts.size() == 3 && parts[1] == "startup") {
     auto name = nameBefore(parts[2], ".jpg");
     if (!name || !isPlainName(*name)) return notFound();
-    return cachedImage(pictures_.bannerJPEG(*name, 640, 920), "image/jpeg");
+    return banner(*name, 640, 920);
   }
   // /img/banner/<name>.jpg, and its small form for screens that are not retina.
   if (parts.size() == 3 && parts[1] == "banner") {
     auto small = nameBefore(parts[2], "_290x60");
     auto name = nameBefore(small ? *small : parts[2], ".jpg");
     if (!name || !isPlainName(*name)) return notFound();
-    return cachedImage(
-        small ? pictures_.bannerJPEG(*name, 290, 60) : pictures_.bannerJPEG(*name, 640, 200),
-        "image/jpeg");
+    return small ? banner(*name, 290, 60) : banner(*name, 640, 200);
   }
   // /img/channel/<id>/<kind>.png or <kind>@2x.png
   if (parts.size() == 4 && parts[1] == "channel") {
@@ -116,9 +126,15 @@ std::optional<ServerReply> ContentService::imageFile(const RecordedRequest& r,
     auto doubled = nameBefore(*kind, "@2x");
     if (doubled) kind = doubled;
     if (!PictureFactory::isChannelImageKind(*kind)) return notFound();
-    return cachedImage(channelImage(*kind, *ch, doubled ? 2 : 1), "image/png");
+    later = [this, kind = *kind, id = ch->id, name = ch->name, scale = doubled ? 2 : 1] {
+      return cachedImage(channelImage(kind, id, name, scale), "image/png");
+    };
+    return ServerReply();
   }
-  if (parts.size() == 3 && parts[1] == "sample") return samplePicture(r, parts[2]);
+  if (parts.size() == 3 && parts[1] == "sample") {
+    later = [this, &r, file = parts[2]] { return samplePicture(r, file); };
+    return ServerReply();
+  }
   return std::nullopt;
 }
 
@@ -126,7 +142,7 @@ std::optional<ServerReply> ContentService::imageFile(const RecordedRequest& r,
 // the weak ETag W/"<v>" (query "v", default "v1") and answers 304 to a request whose
 // If-None-Match names that tag; "delay" (milliseconds, kMaxSampleDelay at most) holds the answer
 // back and "length" pads the body with zeros or cuts it to that many bytes.
-ServerReply ContentService::samplePicture(const RecordedRequest& r, const std::string& file) {
+ServerReply ContentService::samplePicture(const RecordedRequest& r, const std::string& file) const {
   auto name = nameBefore(file, ".png");
   std::string version = r.paramOr("v", "v1");
   if (!name || !isPlainName(*name) || !isPlainName(version)) return notFound();
@@ -150,13 +166,16 @@ ServerReply ContentService::samplePicture(const RecordedRequest& r, const std::s
 }
 
 // /avatar/<user id>.png
-std::optional<ServerReply> ContentService::avatar(const std::vector<std::string>& parts) {
+std::optional<ServerReply> ContentService::avatar(const std::vector<std::string>& parts,
+                                                  Later& later) const {
   if (parts.size() != 2) return std::nullopt;
   auto id = nameBefore(parts[1], ".png");
   const Json* u = id && isPlainName(*id) ? data_.user(integerOf(*id)) : nullptr;
   if (!u) return notFound();
-  std::string name = u->value("screen_name", u->value("name", ""));
-  return cachedImage(pictures_.accountAvatarPNG(integerOf(*id), name), "image/png");
+  later = [this, id = integerOf(*id), name = u->value("screen_name", u->value("name", ""))] {
+    return cachedImage(pictures_.accountAvatarPNG(id, name), "image/png");
+  };
+  return ServerReply();
 }
 
 ServerReply ContentService::page(std::string_view name,
@@ -167,7 +186,7 @@ ServerReply ContentService::page(std::string_view name,
 
 // The stylesheet, the demo site's own files and its pages of fixed addresses.
 std::optional<ServerReply> ContentService::siteFile(const RecordedRequest& r,
-                                                    const std::string& path) {
+                                                    const std::string& path) const {
   if (path == "/css/readability.css") {
     std::string since = r.header("If-Modified-Since");
     int64_t lastModified = parseHTTPDate(kStylesheetDate);
@@ -227,8 +246,8 @@ ServerReply ContentService::searchPage(const std::string& query) const {
 
 // /company/<id>.html: an exhibitor's page at the trade fair, with a form to leave it a message
 // (/company/<id>/message.html).
-std::optional<ServerReply> ContentService::companyPage(const RecordedRequest& r,
-                                                       const std::vector<std::string>& parts) {
+std::optional<ServerReply> ContentService::companyPage(
+    const RecordedRequest& r, const std::vector<std::string>& parts) const {
   bool message = parts.size() == 3 && parts[2] == "message.html";
   auto idText = message             ? std::optional<std::string>(parts[1])
                 : parts.size() == 2 ? nameBefore(parts[1], ".html")
@@ -262,7 +281,8 @@ std::optional<ServerReply> ContentService::companyPage(const RecordedRequest& r,
 }
 
 // /news/<code>.html: the article's original web page.
-std::optional<ServerReply> ContentService::articlePage(const std::vector<std::string>& parts) {
+std::optional<ServerReply> ContentService::articlePage(
+    const std::vector<std::string>& parts) const {
   if (parts.size() != 2) return std::nullopt;
   const DemoArticle* a = data_.article(articleCodeOf(parts[1]));
   if (!a || parts[1].size() < 6 || !parts[1].ends_with(".html")) return notFound();
@@ -289,14 +309,20 @@ std::optional<ServerReply> ContentService::articlePage(const std::vector<std::st
 
 // /video/<name>.html: the page of a video status's clip; /video/<name>.gif: the clip itself, six
 // seconds of frames drawn here.
-std::optional<ServerReply> ContentService::videoPage(const std::vector<std::string>& parts) {
+std::optional<ServerReply> ContentService::videoPage(const std::vector<std::string>& parts,
+                                                     Later& later) const {
   if (parts.size() != 2) return std::nullopt;
   auto clip = nameBefore(parts[1], ".gif"), html = nameBefore(parts[1], ".html");
   if (!clip && !html) return notFound();
   const std::string& name = clip ? *clip : *html;
   const DemoStatus* status = isPlainName(name) ? videoStatus(name) : nullptr;
   if (!status) return notFound();
-  if (clip) return cachedImage(pictures_.videoClipGIF("video-" + name, 320, 180), "image/gif");
+  if (clip) {
+    later = [this, name] {
+      return cachedImage(pictures_.videoClipGIF("video-" + name, 320, 180), "image/gif");
+    };
+    return ServerReply();
+  }
   std::string title = status->text.substr(0, status->text.find(" 观看："));
   const Json* author = data_.user(status->userId);
   return page("video.html", {{"title", htmlEscape(title)},

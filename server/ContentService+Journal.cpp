@@ -269,7 +269,7 @@ void ContentService::replayJournal() {
   }
   std::ifstream in(journal_);
   std::string line;
-  int unreadable = 0, refused = 0;
+  int unreadable = 0, refused = 0, held = 0;
   replaying_ = true;
   for (size_t number = 1; std::getline(in, line); ++number) {
     // A line that does not read, or whose write is refused now, is skipped alone: the lines
@@ -283,6 +283,9 @@ void ContentService::replayJournal() {
       case Replayed::Refused:
         ++refused;
         break;
+      case Replayed::Held:
+        ++held;
+        break;
     }
   }
   data_.setNow(0);
@@ -294,6 +297,10 @@ void ContentService::replayJournal() {
   if (refused > 0)
     std::fprintf(stderr, "zept-server: %d lines of %s were refused on replay and were skipped\n",
                  refused, journal_.c_str());
+  if (held > 0)
+    std::fprintf(stderr,
+                 "zept-server: %d lines of %s gave ids that records hold and were skipped\n", held,
+                 journal_.c_str());
 }
 
 ContentService::Replayed ContentService::replayLine(const std::string& line, size_t number) {
@@ -314,11 +321,24 @@ ContentService::Replayed ContentService::replayLine(const std::string& line, siz
       !time->is_number_integer() || !query || !form || files == entry.end() || !files->is_array() ||
       (bound != entry.end() && !bound->is_string()))
     return Replayed::Unreadable;
-  // Lines kept before lines recorded their ids have none: their records take the next in order.
-  std::optional<DemoIds> ids;
+  // Lines kept before lines recorded their ids have none: their records take the ids those
+  // servers gave, one past the newest record.
+  DemoIds ids = data_.idsAfterNewest();
   if (auto given = entry.find("ids"); given != entry.end()) {
-    ids = idsOf(*given);
-    if (!ids) return Replayed::Unreadable;
+    auto read = idsOf(*given);
+    if (!read) return Replayed::Unreadable;
+    ids = *read;
+    // Whatever becomes of this line, no later record takes its ids: a client may have been
+    // answered with them.
+    data_.passIds(ids);
+    // Ids are never given twice, so a record that holds one already was made by another line:
+    // this one is a line repeated or damaged, and taking the record over would drop what others
+    // wrote on it (its comments) or move their later writes onto this one.
+    if (std::string held = data_.heldId(ids); !held.empty()) {
+      std::fprintf(stderr, "zept-server: line %zu of %s gives the %s again, which a record holds\n",
+                   number, journal_.c_str(), held.c_str());
+      return Replayed::Held;
+    }
   }
   RecordedRequest r;
   r.method = "POST";

@@ -1,6 +1,7 @@
 // What readers read: the status lists of channels, feeds, topics and searches, the channel
 // catalogue and its update check, comments, single statuses and the article reader.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,7 +46,7 @@ size_t placeAfter(const std::vector<const DemoStatus*>& list, int64_t eid) {
 // end; with `shown`, of the statuses it lets through (a search's), which are looked at one by one.
 Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
                                 const RecordedRequest& r,
-                                const std::function<bool(const DemoStatus&)>& shown) {
+                                const std::function<bool(const DemoStatus&)>& shown) const {
   // The statuses the cursor leaves: [begin, end), the newest last, after the newest `skip`.
   size_t begin = 0, end = list.size(), skip = 0;
   int64_t maxId = 0;
@@ -85,6 +86,11 @@ Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
     for (; !older && !selected.empty() && i > 0; --i) older = shown(*list[i - 1]);
   }
 
+  return pageJSON(selected, maxId, older, total);
+}
+
+Json ContentService::pageJSON(const std::vector<const DemoStatus*>& selected, int64_t maxId,
+                              bool older, size_t total) const {
   Json j = envelope(true, "");
   Json statuses = Json::array(), counts = Json::array();
   for (auto* s : selected) {
@@ -102,6 +108,93 @@ Json ContentService::statusPage(const std::vector<const DemoStatus*>& list,
 
 namespace {
 
+// The statuses of several lists (each oldest first by eid), newest first and each once, from the
+// newest below `below` on: the lists' heads merged one status at a time, so that a walk costs
+// the statuses it takes (and a halving per list at its start), however long the lists are.
+class NewestOfAll {
+ public:
+  NewestOfAll(const std::vector<const StatusList*>& lists, int64_t below) {
+    for (const StatusList* list : lists) {
+      const auto& statuses = list->statuses;
+      const size_t end =
+          size_t(std::lower_bound(statuses.begin(), statuses.end(), below,
+                                  [](const DemoStatus* s, int64_t eid) { return s->eid < eid; }) -
+                 statuses.begin());
+      if (end > 0) heads_.push_back({&statuses, end});
+    }
+    std::make_heap(heads_.begin(), heads_.end(), olderHead);
+  }
+
+  // The next status, null once every list is walked.
+  const DemoStatus* next() {
+    if (heads_.empty()) return nullptr;
+    const DemoStatus* newest = heads_.front().status();
+    // A status on several of the lists is taken once: each list's head that is it moves on.
+    while (!heads_.empty() && heads_.front().status() == newest) {
+      std::pop_heap(heads_.begin(), heads_.end(), olderHead);
+      if (--heads_.back().end == 0)
+        heads_.pop_back();
+      else
+        std::push_heap(heads_.begin(), heads_.end(), olderHead);
+    }
+    return newest;
+  }
+
+ private:
+  struct Head {
+    const std::vector<const DemoStatus*>* statuses;
+    size_t end;  // the head is the one before it
+    const DemoStatus* status() const { return (*statuses)[end - 1]; }
+  };
+  static bool olderHead(const Head& a, const Head& b) { return a.status()->eid < b.status()->eid; }
+  std::vector<Head> heads_;
+};
+
+// The lists a request's channel ids name, each once however often it is named; none for an id
+// that names nothing.
+std::vector<const StatusList*> listsNamed(const DemoData& data,
+                                          const std::vector<std::string>& ids) {
+  std::vector<const StatusList*> lists;
+  for (const std::string& id : ids) {
+    if (const StatusList* list = data.channelList(id);
+        list && std::find(lists.begin(), lists.end(), list) == lists.end())
+      lists.push_back(list);
+  }
+  return lists;
+}
+
+}  // namespace
+
+std::optional<Json> ContentService::joinedPage(const std::vector<const StatusList*>& lists,
+                                               const RecordedRequest& r) const {
+  // The statuses the cursor leaves: below `below`, above `maxId`, after the newest `skip`.
+  int64_t below = std::numeric_limits<int64_t>::max(), maxId = 0;
+  size_t skip = 0;
+  if (auto since = r.param("since_id")) {
+    const int64_t sinceId = integerOf(*since);
+    below = sinceId < std::numeric_limits<int64_t>::max() ? sinceId + 1 : sinceId;
+  } else if (auto max = r.param("max_id")) {
+    maxId = integerOf(*max);
+  } else {
+    const int64_t page = std::max<int64_t>(1, integerOf(r.paramOr("page", "1")));
+    if (uint64_t(page - 1) > kMostJoinedCounted / kPageSize) return std::nullopt;
+    skip = size_t(page - 1) * kPageSize;
+  }
+  NewestOfAll walk(lists, below);
+  const DemoStatus* s = walk.next();
+  for (; s && skip > 0; --skip) s = walk.next();
+  std::vector<const DemoStatus*> selected;
+  size_t total = 0;
+  for (; s && s->eid > maxId && selected.size() < kPageSize; s = walk.next(), ++total)
+    selected.push_back(s);
+  const bool older = !selected.empty() && s;
+  // The rest is counted as far as kMostJoinedCounted.
+  for (; s && s->eid > maxId && total < kMostJoinedCounted; s = walk.next()) ++total;
+  return pageJSON(selected, maxId, older, total);
+}
+
+namespace {
+
 // A list of statuses by their eids, oldest first, each once.
 std::vector<const DemoStatus*> byEid(std::vector<const DemoStatus*> list) {
   std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->eid < b->eid; });
@@ -111,7 +204,7 @@ std::vector<const DemoStatus*> byEid(std::vector<const DemoStatus*> list) {
 
 }  // namespace
 
-ServerReply ContentService::channelPage(const RecordedRequest& r) {
+ServerReply ContentService::channelPage(const RecordedRequest& r) const {
   std::string id = r.paramOr("channel_id");
   if (id.empty()) return failure(missing("channel_id"));
   const StatusList* list = data_.channelList(id);
@@ -138,39 +231,33 @@ ServerReply ContentService::channelPage(const RecordedRequest& r) {
   return jsonReply(page);
 }
 
-ServerReply ContentService::feedV2(const RecordedRequest& r) {
+ServerReply ContentService::feedV2(const RecordedRequest& r) const {
   std::string id = r.paramOr("channel_id", "0");
   if (id.empty() || id == "0") return jsonReply(statusPage(data_.lists().feed().statuses, r));
   return channelPage(r);
 }
 
-ServerReply ContentService::feed(const RecordedRequest& r) {
+ServerReply ContentService::feed(const RecordedRequest& r) const {
   std::string_view ids = paramView(r, "channel_ids");
   if (ids.empty()) return failure(missing("channel_ids"));
   // The subscribed feed joins its channels with "-", other callers with ",".
   auto listed = listOf(ids, "-,");
   if (!listed) return tooLongAList("channel_ids");
-  std::vector<const StatusList*> lists;
-  for (auto& id : *listed) {
-    if (const StatusList* list = data_.channelList(id);
-        list && std::find(lists.begin(), lists.end(), list) == lists.end())
-      lists.push_back(list);
-  }
-  // One channel's list is kept as it is; several are joined.
+  const std::vector<const StatusList*> lists = listsNamed(data_, *listed);
+  // One channel's list is kept as it is; several are joined a page at a time.
   if (lists.size() == 1) return jsonReply(statusPage(lists.front()->statuses, r));
-  std::vector<const DemoStatus*> merged;
-  for (const StatusList* list : lists)
-    merged.insert(merged.end(), list->statuses.begin(), list->statuses.end());
-  return jsonReply(statusPage(byEid(std::move(merged)), r));
+  std::optional<Json> page = joinedPage(lists, r);
+  if (!page) return failure(kPageTooDeep);
+  return jsonReply(*page);
 }
 
-ServerReply ContentService::areaTimeline(const RecordedRequest& r) {
+ServerReply ContentService::areaTimeline(const RecordedRequest& r) const {
   if (auto group = r.param("group_id"); group && !group->empty())
     return jsonReply(statusPage(data_.lists().area(integerOf(*group)).statuses, r));
   return jsonReply(statusPage(data_.lists().feed().statuses, r));
 }
 
-ServerReply ContentService::topicTimeline(const RecordedRequest& r) {
+ServerReply ContentService::topicTimeline(const RecordedRequest& r) const {
   std::string id = r.paramOr("topicId");
   if (id.empty()) return failure(missing("topicId"));
   int64_t topic = integerOf(id);
@@ -180,15 +267,15 @@ ServerReply ContentService::topicTimeline(const RecordedRequest& r) {
   return jsonReply(statusPage(data_.lists().topic(topic).statuses, r));
 }
 
-ServerReply ContentService::hotItems(const RecordedRequest& r) {
+ServerReply ContentService::hotItems(const RecordedRequest& r) const {
   return jsonReply(statusPage(data_.lists().hot().statuses, r));
 }
 
-ServerReply ContentService::newProducts(const RecordedRequest& r) {
+ServerReply ContentService::newProducts(const RecordedRequest& r) const {
   return jsonReply(statusPage(data_.lists().products().statuses, r));
 }
 
-ServerReply ContentService::likedProducts(const RecordedRequest& r) {
+ServerReply ContentService::likedProducts(const RecordedRequest& r) const {
   std::vector<const DemoStatus*> list;
   if (const Activity* a = findActivity(r)) {
     for (int64_t eid : a->likedProducts) {
@@ -200,7 +287,7 @@ ServerReply ContentService::likedProducts(const RecordedRequest& r) {
 
 // A search reads the text of every status of the feed the cursor leaves (and its author's name),
 // each in time linear in it: no list is kept per keyword.
-ServerReply ContentService::search(const RecordedRequest& r) {
+ServerReply ContentService::search(const RecordedRequest& r) const {
   std::string_view keyword = paramView(r, "keyword");
   if (keyword.empty()) return failure("请输入搜索关键词");
   if (keyword.size() > kLongestKeyword) return failure(kKeywordTooLong);
@@ -223,7 +310,7 @@ ServerReply ContentService::search(const RecordedRequest& r) {
 // ---------------------------------------------------------------------------------------------
 // Other reading endpoints.
 
-ServerReply ContentService::topicList(const RecordedRequest& r) {
+ServerReply ContentService::topicList(const RecordedRequest& r) const {
   Json topics = Json::array();
   // One page holds every topic.
   if (integerOf(r.paramOr("page", "1")) <= 1) {
@@ -249,13 +336,20 @@ ServerReply ContentService::topicList(const RecordedRequest& r) {
 }
 
 // The channel catalogue: channels numbered 100 and above carry pictures served here, with the
-// MD5 sums of exactly the files served; the others use the app's own pictures.
+// MD5 sums of exactly the files served; the others use the app's own pictures.  Runs without the
+// service's lock (Effect::LocksItself): the channels are copied under it, and their images, which
+// the first list after a start draws, are drawn once it is let go.
 ServerReply ContentService::channelList(const RecordedRequest& r) {
   bool retina = r.paramOr("is2x") == "1";
   int scale = retina ? 2 : 1;
+  std::vector<DemoChannel> channels;
+  {
+    locks::SharedLock<FairSharedMutex> reading(content_);
+    for (auto& ch : data_.channels())
+      if (ch.listed) channels.push_back(ch);
+  }
   Json list = Json::array();
-  for (auto& ch : data_.channels()) {
-    if (!ch.listed) continue;
+  for (auto& ch : channels) {
     const Json& rec = ch.record;
     Json c;
     c["ID"] = ch.id;
@@ -266,7 +360,7 @@ ServerReply ContentService::channelList(const RecordedRequest& r) {
       for (const char* kind : {"icon", "background", "navigation", "tuijian", "tuijian_theme1"}) {
         std::string url = std::string(kBase) + "/img/channel/" + std::to_string(ch.id) + "/" +
                           kind + (retina ? "@2x.png" : ".png");
-        std::string md5 = md5Hex(channelImage(kind, ch, scale));
+        std::string md5 = md5Hex(channelImage(kind, ch.id, ch.name, scale));
         for (char& x : md5) x = static_cast<char>(std::toupper(static_cast<unsigned char>(x)));
         images[kind] = {url, md5};
       }
@@ -305,7 +399,7 @@ ServerReply ContentService::channelList(const RecordedRequest& r) {
   return jsonReply(list);
 }
 
-ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
+ServerReply ContentService::checkUpdate(const RecordedRequest& r) const {
   std::string_view ids = paramView(r, "channel_ids", "all");
   // Counted with the channels of subscribed feeds ("120-150") too: each is looked up.
   if (!listOf(ids, ",-")) return tooLongAList("channel_ids");
@@ -353,26 +447,31 @@ ServerReply ContentService::checkUpdate(const RecordedRequest& r) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::countInfo(const RecordedRequest& r) {
+ServerReply ContentService::countInfo(const RecordedRequest& r) const {
   std::string_view ids = paramView(r, "channel_ids");
   if (ids.empty()) return failure(missing("channel_ids"));
-  int64_t maxId = integerOf(r.paramOr("max_Id")), sinceId = integerOf(r.paramOr("since_Id"));
+  const int64_t maxId = integerOf(r.paramOr("max_Id")), sinceId = integerOf(r.paramOr("since_Id"));
   auto listed = listOf(ids, ",-");
   if (!listed) return tooLongAList("channel_ids");
+  // The counts of the newest kCountsAPage statuses from max_Id down to since_Id (both included);
+  // "next_cursor" is the max_Id of the page after, null when none follows.
+  NewestOfAll walk(listsNamed(data_, *listed),
+                   maxId > 0 && maxId < std::numeric_limits<int64_t>::max()
+                       ? maxId + 1
+                       : std::numeric_limits<int64_t>::max());
   Json counts = Json::array();
-  std::vector<const DemoStatus*> merged;
-  for (auto& id : *listed) {
-    if (const StatusList* list = data_.channelList(id))
-      merged.insert(merged.end(), list->statuses.begin(), list->statuses.end());
-  }
-  merged = byEid(std::move(merged));
-  for (auto it = merged.rbegin(); it != merged.rend(); ++it) {
-    const DemoStatus* s = *it;
-    if ((maxId > 0 && s->eid > maxId) || (sinceId > 0 && s->eid < sinceId)) continue;
+  Json next = nullptr;
+  for (const DemoStatus* s = walk.next(); s && (sinceId <= 0 || s->eid >= sinceId);
+       s = walk.next()) {
+    if (counts.size() == kCountsAPage) {
+      next = counts.back()["id"].get<int64_t>() - 1;
+      break;
+    }
     counts.push_back(countInfoOf(data_, *s));
   }
   Json j = envelope(true, "");
   j["CountInfo"] = counts;
+  j["next_cursor"] = next;
   return jsonReply(j);
 }
 
@@ -394,7 +493,7 @@ Json commentPage(const DemoData& data, int64_t statusEid, int64_t maxId) {
 
 }  // namespace
 
-ServerReply ContentService::comments(const RecordedRequest& r) {
+ServerReply ContentService::comments(const RecordedRequest& r) const {
   std::string blog = r.paramOr("blog_id");
   if (blog.empty()) return failure(missing("blog_id"));
   const DemoStatus* s = data_.findStatus(integerOf(blog));
@@ -405,7 +504,7 @@ ServerReply ContentService::comments(const RecordedRequest& r) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::showContent(const RecordedRequest& r) {
+ServerReply ContentService::showContent(const RecordedRequest& r) const {
   std::string blog = r.paramOr("blog_id");
   if (blog.empty()) return failure(missing("blog_id"));
   const DemoStatus* s = data_.findStatus(integerOf(blog));
@@ -420,7 +519,7 @@ ServerReply ContentService::showContent(const RecordedRequest& r) {
   return jsonReply(j);
 }
 
-ServerReply ContentService::newsReader(const RecordedRequest& r) {
+ServerReply ContentService::newsReader(const RecordedRequest& r) const {
   std::string link = r.paramOr("c_url");
   if (link.empty()) return failure(missing("c_url"));
   const DemoArticle* a = data_.article(articleCodeOf(link));
@@ -450,14 +549,14 @@ ServerReply ContentService::newsReader(const RecordedRequest& r) {
   return textReply(200, "text/html; charset=utf-8", html);
 }
 
-ServerReply ContentService::goZiza(const RecordedRequest& r) {
+ServerReply ContentService::goZiza(const RecordedRequest& r) const {
   std::string link = r.paramOr("c_url");
   const DemoArticle* a = link.empty() ? nullptr : data_.article(articleCodeOf(link));
   if (!a) return notFound();
   return redirect(std::string(kBase) + "/news/" + a->code + ".html");
 }
 
-ServerReply ContentService::serverMessage(const RecordedRequest&) {
+ServerReply ContentService::serverMessage(const RecordedRequest&) const {
   Json message = data_.misc().value("message", Json::object());
   return jsonReply(message);
 }

@@ -214,12 +214,8 @@ ServerReply ContentService::acceptPost(const RecordedRequest& r,
   // A photo may go with blanks alone: its composer counts them nothing.
   if (auto refused = checkedText(content, picture == nullptr)) return *refused;
   if (weightedLength(content) > kLongestPost) return failure("内容超过字数限制");
-  // A picture is what its bytes are, whatever name and type it came with; a replayed one was
-  // taken once.
-  if (picture && !replaying_) {
-    if (auto refusal = pictureRefusal(checkPicture(*picture)); !refusal.empty())
-      return failure(std::string(refusal));
-  }
+  // The picture was checked before the write took its locks (the route's `picture`); a replayed
+  // one was taken once.
   DemoStatus status;
   status.userId = integerOf(uid);
   status.text = content;
@@ -253,7 +249,7 @@ std::string PostedStatus::pictureBytes() const {
   return kept.bytes();
 }
 
-ServerReply ContentService::subscribe(const RecordedRequest& r) {
+ServerReply ContentService::subscribe(const RecordedRequest& r) const {
   if (!r.param("channel_ids")) return failure(missing("channel_ids"));
   return done("订阅已保存");
 }
@@ -448,7 +444,7 @@ ServerReply ContentService::unlikeProduct(const RecordedRequest& r) {
   return done("已取消喜欢", {{"id", p->eid}, {"likes", p->likes}});
 }
 
-ServerReply ContentService::trialProduct(const RecordedRequest& r) {
+ServerReply ContentService::trialProduct(const RecordedRequest& r) const {
   if (!productOf(data_, r)) return failure("产品不存在: " + r.paramOr("pro_id"));
   if (r.paramOr("tel").empty()) return failure(missing("tel"));
   return done("申请已提交");
@@ -472,13 +468,13 @@ void ContentService::followOnPlatformWith(PlatformFollow follow) {
   followOnPlatform_ = std::move(follow);
 }
 
-ServerReply ContentService::itemClick(const RecordedRequest& r) {
+ServerReply ContentService::itemClick(const RecordedRequest& r) const {
   if (r.paramOr("id").empty()) return failure(missing("id"));
   return done("");
 }
 
 // The area group nearest to the reader, which the area timeline lists.
-ServerReply ContentService::locate(const RecordedRequest& r) {
+ServerReply ContentService::locate(const RecordedRequest& r) const {
   auto lon = r.param("lon"), lat = r.param("lat");
   if (!lon) return failure(missing("lon"));
   if (!lat) return failure(missing("lat"));
@@ -564,10 +560,7 @@ ServerReply ContentService::watchSeminarPost(const RecordedRequest& r) {
       return done("已关注", w);
     }
   }
-  int64_t next = 1;
-  for (auto& [owner, a] : activity_) {
-    for (auto& w : a.watches) next = std::max(next, w.value("c_id", int64_t{0}) + 1);
-  }
+  const int64_t next = nextWatch_++;
   Json entry = {{"c_id", next},
                 {"Id", next},
                 {"c_event_id", integerOf(event)},
@@ -582,11 +575,8 @@ ServerReply ContentService::unwatchSeminarPost(const RecordedRequest& r) {
   if (id.empty()) return failure(missing("id"));
   // The id is the post's, as the follow list shows it ("Id"): the entry is the follow of the
   // post's status.
-  const DemoStatus* status = nullptr;
-  for (auto& p : data_.catalogue().value("seminarPosts", Json::array())) {
-    if (p.value("Id", int64_t{0}) == integerOf(id))
-      status = data_.statusByEid(p.value("status", int64_t{0}));
-  }
+  const Json* post = data_.seminarPost(integerOf(id));
+  const DemoStatus* status = post ? data_.statusByEid(post->value("status", int64_t{0})) : nullptr;
   if (!status) return failure("问题不存在: " + id);
   Json& watches = activityOf(r).watches;
   for (auto it = watches.begin(); it != watches.end(); ++it) {
@@ -598,7 +588,7 @@ ServerReply ContentService::unwatchSeminarPost(const RecordedRequest& r) {
   return failure("未关注该问题");
 }
 
-ServerReply ContentService::seminarRegistration(const RecordedRequest& r) {
+ServerReply ContentService::seminarRegistration(const RecordedRequest& r) const {
   std::string event = r.paramOr("event_id");
   if (event.empty()) return failure(missing("event_id"));
   if (!seminarExists(data_, integerOf(event))) return failure("研讨不存在: " + event);
@@ -606,7 +596,7 @@ ServerReply ContentService::seminarRegistration(const RecordedRequest& r) {
   return done("预约成功");
 }
 
-ServerReply ContentService::seminarBanners(const RecordedRequest&) {
+ServerReply ContentService::seminarBanners(const RecordedRequest&) const {
   return jsonReply(data_.catalogue().value("seminarBanners", Json::array()));
 }
 
@@ -635,20 +625,20 @@ ServerReply ContentService::saveGuideStep(const RecordedRequest& r) {
   return done("保存成功");
 }
 
-ServerReply ContentService::saveProfileChoice(const RecordedRequest& r) {
+ServerReply ContentService::saveProfileChoice(const RecordedRequest& r) const {
   if (r.paramOr("profileId").empty() && r.paramOr("interest").empty())
     return failure(missing("profileId"));
   return done("保存成功");
 }
 
-ServerReply ContentService::profileOptions(const RecordedRequest&) {
+ServerReply ContentService::profileOptions(const RecordedRequest&) const {
   Json options = section(data_.misc(), "profile");
   options["enable"] = true;
   return jsonReply(options);
 }
 
 // The questionnaire: the industries first, then the job titles.
-ServerReply ContentService::guideStep(const RecordedRequest& r) {
+ServerReply ContentService::guideStep(const RecordedRequest& r) const {
   const Json& profile = section(data_.misc(), "profile");
   bool job = r.paramOr("type") == "job";
   Json step;
@@ -683,7 +673,7 @@ Json ContentService::itemAdvertOf(const RecordedRequest& r) const {
   return item.empty() ? Json::object() : item.front();
 }
 
-ServerReply ContentService::itemAdvert(const RecordedRequest& r) {
+ServerReply ContentService::itemAdvert(const RecordedRequest& r) const {
   return jsonReply(itemAdvertOf(r));
 }
 
@@ -698,7 +688,7 @@ Json ContentService::channelAdvertOf(const RecordedRequest& r, const std::string
 
 // The channel's adverts the reader has not closed; while list adverts are switched on, the
 // first of them as the list's "adInfo" (none left: no "adInfo").
-ServerReply ContentService::channelAdverts(const RecordedRequest& r) {
+ServerReply ContentService::channelAdverts(const RecordedRequest& r) const {
   std::string channel = r.paramOr("channelid");
   if (channel.empty()) return failure(missing("channelid"));
   if (loginSwitchOn("isShowChannelListAd")) {
@@ -712,7 +702,7 @@ ServerReply ContentService::channelAdverts(const RecordedRequest& r) {
       withoutHidden(channels.value(channel, Json::array()), a ? &a->hiddenAdverts : nullptr));
 }
 
-ServerReply ContentService::bannerList(const RecordedRequest&) {
+ServerReply ContentService::bannerList(const RecordedRequest&) const {
   return jsonReply(section(data_.misc(), "adverts").value("banners", Json::array()));
 }
 
@@ -734,7 +724,7 @@ ServerReply ContentService::hideAdvert(const RecordedRequest& r) {
   return done("");
 }
 
-ServerReply ContentService::showAdvert(const RecordedRequest& r) {
+ServerReply ContentService::showAdvert(const RecordedRequest& r) const {
   // One id, or a list that begins with a comma.
   auto ids = listOf(paramView(r, "id"), ",");
   if (!ids) return tooLongAList("id");

@@ -11,6 +11,7 @@
 #include "server/ContentServer.h"
 #include "server/ServerCipher.h"
 #include "server/ServiceReplies.h"
+#include "server/UploadedPicture.h"
 
 namespace zept::server {
 
@@ -190,52 +191,99 @@ std::string LogUpload::field(std::string_view name) const {
   return {};
 }
 
+namespace {
+
+// The home held for the service's life; none without one.
+std::optional<HomeLock> heldHome(const std::filesystem::path& home) {
+  if (home.empty()) return std::nullopt;
+  return std::optional<HomeLock>(std::in_place, home, "writes.lock");
+}
+
+}  // namespace
+
 ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::path clientsFile,
                                std::filesystem::path home)
-    : data_(dataDir), pages_(dataDir / "pages"), clients_(std::move(clientsFile)) {
+    : homeHeld_(heldHome(home)),
+      data_(dataDir),
+      pages_(dataDir / "pages"),
+      clients_(std::move(clientsFile)) {
   using C = ContentService;
   const Dialect content = Dialect::Content, log = Dialect::Log;
-  const Effect writes = Effect::Writes, beside = Effect::Beside, binds = Effect::Binds,
-               keeps = Effect::Keeps;
+  const Effect reads = Effect::Reads, writes = Effect::Writes, beside = Effect::Beside,
+               binds = Effect::Binds, keeps = Effect::Keeps, locksItself = Effect::LocksItself;
   routes_ = {
       // Account host.
       {"/accounts/register.aspx", {Access::Std, content, &C::registerClient, keeps}},
       {"/accounts/login.aspx", {Access::Keyed, content, &C::login, keeps}},
       {"/accounts/session.aspx", {Access::Keyed, content, &C::session, keeps}},
       {"/accounts/enablepush.aspx", {Access::Client, content, &C::enablePush, keeps}},
-      {"/accounts/bind.aspx", {Access::Client, content, &C::bind, binds}},
+      {"/accounts/bind.aspx",
+       {Access::Client, content, &C::bind, binds, "uid:account token:text=64"}},
       {"/appupdate.aspx", {Access::Keyed, content, &C::appUpdate}},
       // The app store's lookup service, which the app's update check asks.
       {"/lookup", {Access::Open, content, &C::appStoreLookup}},
       // Status lists.
-      {"/channels/channel.aspx", {Access::Keyed, content, &C::channelPage}},
-      {"/channels/channelv2.aspx", {Access::Keyed, content, &C::channelPage}},
-      {"/channels/feedv2.aspx", {Access::Keyed, content, &C::feedV2}},
-      {"/channels/feed.aspx", {Access::Keyed, content, &C::feed}},
-      {"/channels/usertimeline.aspx", {Access::Keyed, content, &C::areaTimeline}},
-      {"/channels/topictimeline.aspx", {Access::Keyed, content, &C::topicTimeline}},
-      {"/channels/hotitems.aspx", {Access::Keyed, content, &C::hotItems}},
-      {"/channels/newproduct.aspx", {Access::Keyed, content, &C::newProducts}},
-      {"/channels/myitems.aspx", {Access::Keyed, content, &C::likedProducts}},
-      {"/search/search.aspx", {Access::Keyed, content, &C::search}},
+      {"/channels/channel.aspx",
+       {Access::Keyed, content, &C::channelPage, reads,
+        "channel_id:channel max_id:cursor since_id:below page:page"}},
+      {"/channels/channelv2.aspx",
+       {Access::Keyed, content, &C::channelPage, reads,
+        "channel_id:channel max_id:cursor since_id:below page:page"}},
+      {"/channels/feedv2.aspx",
+       {Access::Keyed, content, &C::feedV2, reads,
+        "channel_id:channel max_id:cursor since_id:below page:page"}},
+      {"/channels/feed.aspx",
+       {Access::Keyed, content, &C::feed, reads,
+        "channel_ids:ids max_id:cursor since_id:below page:page=51"}},
+      {"/channels/usertimeline.aspx",
+       {Access::Keyed, content, &C::areaTimeline, reads,
+        "group_id:area max_id:cursor since_id:below page:page"}},
+      {"/channels/topictimeline.aspx",
+       {Access::Keyed, content, &C::topicTimeline, reads,
+        "topicId:topic max_id:cursor since_id:below page:page"}},
+      {"/channels/hotitems.aspx",
+       {Access::Keyed, content, &C::hotItems, reads, "max_id:cursor since_id:below page:page"}},
+      {"/channels/newproduct.aspx",
+       {Access::Keyed, content, &C::newProducts, reads, "max_id:cursor since_id:below page:page"}},
+      {"/channels/myitems.aspx",
+       {Access::Keyed, content, &C::likedProducts, reads,
+        "max_id:cursor since_id:below page:page"}},
+      {"/search/search.aspx",
+       {Access::Keyed, content, &C::search, reads,
+        "keyword:text=1024 max_id:cursor since_id:below page:page",
+        "a search reads the text of each status its cursor leaves: no list is kept per keyword"}},
       // Other reading endpoints.
-      {"/trend/topiclist.aspx", {Access::Keyed, content, &C::topicList}},
-      {"/channels/channellistv2.aspx", {Access::Keyed, content, &C::channelList}},
-      {"/channels/customchannel.aspx", {Access::Keyed, content, &C::channelList}},
-      {"/unread/checkupdate.aspx", {Access::Keyed, content, &C::checkUpdate}},
-      {"/channels/countinfo.aspx", {Access::Keyed, content, &C::countInfo}},
-      {"/channels/comments.aspx", {Access::Keyed, content, &C::comments}},
-      {"/channels/show_content.aspx", {Access::Keyed, content, &C::showContent}},
-      {"/dialog/dialogshow_content.aspx", {Access::Keyed, content, &C::showContent}},
+      {"/trend/topiclist.aspx", {Access::Keyed, content, &C::topicList, reads, "page:page"}},
+      {"/channels/channellistv2.aspx", {Access::Keyed, content, &C::channelList, locksItself}},
+      {"/channels/customchannel.aspx", {Access::Keyed, content, &C::channelList, locksItself}},
+      {"/unread/checkupdate.aspx",
+       {Access::Keyed, content, &C::checkUpdate, reads, "channel_ids:ids"}},
+      {"/channels/countinfo.aspx",
+       {Access::Keyed, content, &C::countInfo, reads,
+        "channel_ids:ids max_Id:cursor since_Id:cursor"}},
+      {"/channels/comments.aspx",
+       {Access::Keyed, content, &C::comments, reads, "blog_id:status max_id:cursor"}},
+      {"/channels/show_content.aspx",
+       {Access::Keyed, content, &C::showContent, reads,
+        "blog_id:status iscomments:count=1 isad:count=1"}},
+      {"/dialog/dialogshow_content.aspx",
+       {Access::Keyed, content, &C::showContent, reads,
+        "blog_id:status iscomments:count=1 isad:count=1"}},
       {"/news/newsreader.aspx", {Access::Keyed, content, &C::newsReader}},
       // A web page the app opens in its browser: it carries the key, but a browser gets a page.
       {"/go_ziza.aspx", {Access::Open, content, &C::goZiza}},
       {"/notice/getiad.aspx", {Access::Keyed, content, &C::serverMessage}},
-      {"/dialog/getdialoglist.aspx", {Access::Keyed, content, &C::seminarList}},
-      {"/dialog/getdialogpost.aspx", {Access::Keyed, content, &C::seminarPosts}},
-      {"/dialog/getwatchdialogpost.aspx", {Access::Keyed, content, &C::watchedPosts}},
-      {"/dialog/getwatchdialogpostdetail.aspx", {Access::Keyed, content, &C::watchedPostDetail}},
-      {"/vezi/searchcompany.aspx", {Access::Keyed, content, &C::companies}},
+      {"/dialog/getdialoglist.aspx", {Access::Keyed, content, &C::seminarList, reads, "page:page"}},
+      {"/dialog/getdialogpost.aspx",
+       {Access::Keyed, content, &C::seminarPosts, reads,
+        "event_id:seminar type:count=1 max_id:cursor since_id:below"}},
+      {"/dialog/getwatchdialogpost.aspx",
+       {Access::Keyed, content, &C::watchedPosts, reads, "event_id:seminar"}},
+      {"/dialog/getwatchdialogpostdetail.aspx",
+       {Access::Keyed, content, &C::watchedPostDetail, reads,
+        "event_id:seminar max_id:cursor since_id:below"}},
+      {"/vezi/searchcompany.aspx",
+       {Access::Keyed, content, &C::companies, reads, "keyword:text=1024 page:page"}},
       {"/vezi/getbanner.aspx", {Access::Keyed, content, &C::expo}},
       {"/search/buzzwords.aspx", {Access::Keyed, content, &C::buzzwords}},
       {"/channels/productfeedback.aspx", {Access::Keyed, content, &C::productFeedback}},
@@ -243,36 +291,62 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
       {"/certificate/certificateinquirelist.aspx", {Access::Keyed, content, &C::certificates}},
       {"/trend/trends.aspx", {Access::Keyed, content, &C::trends}},
       {"/channels/suggestionlist.aspx", {Access::Keyed, content, &C::suggestionList}},
-      {"/channels/getsuggestions.aspx", {Access::Keyed, content, &C::suggestions}},
+      {"/channels/getsuggestions.aspx",
+       {Access::Keyed, content, &C::suggestions, reads, "suggestid:ids page:page count:count"}},
       {"/shop/vendorlist.aspx", {Access::Keyed, content, &C::vendors}},
       // Post host.  Posting is state of a registered client.
-      {"/operates/statusesupdate.aspx", {Access::Client, content, &C::postStatus, writes}},
-      {"/operates/statusesupload.aspx", {Access::Client, content, &C::postImageStatus, writes}},
-      {"/operates/channelssubscription.aspx", {Access::Client, content, &C::subscribe}},
-      {"/operates/favoritescreate.aspx", {Access::Client, content, &C::addFavourite, writes}},
-      {"/operates/favoritesdestroy.aspx", {Access::Client, content, &C::removeFavourite, writes}},
-      {"/operates/statusesdestroy.aspx", {Access::Client, content, &C::destroyStatus, writes}},
-      {"/operates/statusesrepost.aspx", {Access::Client, content, &C::repost, writes}},
-      {"/operates/statusescomment.aspx", {Access::Client, content, &C::comment, writes}},
-      {"/operates/statusescommentreply.aspx", {Access::Client, content, &C::comment, writes}},
+      {"/operates/statusesupdate.aspx",
+       {Access::Client, content, &C::postStatus, writes,
+        "u_id:account content:text group_id:area"}},
+      {"/operates/statusesupload.aspx",
+       {Access::Client,
+        content,
+        &C::postImageStatus,
+        writes,
+        "u_id:account content:text group_id:area",
+        {},
+        "imgfile"}},
+      {"/operates/channelssubscription.aspx",
+       {Access::Client, content, &C::subscribe, reads, "channel_ids:ids"}},
+      {"/operates/favoritescreate.aspx",
+       {Access::Client, content, &C::addFavourite, writes, "u_id:account blog_id:status"}},
+      {"/operates/favoritesdestroy.aspx",
+       {Access::Client, content, &C::removeFavourite, writes, "u_id:account blog_id:status"}},
+      {"/operates/statusesdestroy.aspx",
+       {Access::Client, content, &C::destroyStatus, writes, "u_id:account blog_id:status"}},
+      {"/operates/statusesrepost.aspx",
+       {Access::Client, content, &C::repost, writes,
+        "u_id:account blog_id:status content:text is_comment:count=1"}},
+      {"/operates/statusescomment.aspx",
+       {Access::Client, content, &C::comment, writes, "u_id:account blog_id:status content:text"}},
+      {"/operates/statusescommentreply.aspx",
+       {Access::Client, content, &C::comment, writes, "u_id:account blog_id:status content:text"}},
       {"/operates/sharetozizaweibo.aspx", {Access::Client, content, &C::share, writes}},
       {"/channels/postproductfeedback.aspx",
        {Access::Client, content, &C::postProductFeedback, writes}},
-      {"/dialog/dialogpost.aspx", {Access::Client, content, &C::seminarPost, writes}},
+      {"/dialog/dialogpost.aspx",
+       {Access::Client, content, &C::seminarPost, writes,
+        "u_id:account event_id:seminar type:count=1 content:text"}},
       {"/dialog/dialogcomment.aspx", {Access::Client, content, &C::seminarComment, writes}},
-      {"/dialog/dialogrepost.aspx", {Access::Client, content, &C::repost, writes}},
-      {"/dialog/watchdialogpost.aspx", {Access::Client, content, &C::watchSeminarPost, writes}},
-      {"/dialog/unwatchdialogpost.aspx", {Access::Client, content, &C::unwatchSeminarPost, writes}},
+      {"/dialog/dialogrepost.aspx",
+       {Access::Client, content, &C::repost, writes, "u_id:account blog_id:status content:text"}},
+      {"/dialog/watchdialogpost.aspx",
+       {Access::Client, content, &C::watchSeminarPost, writes,
+        "u_id:account event_id:seminar ziza_blog_id:status"}},
+      {"/dialog/unwatchdialogpost.aspx",
+       {Access::Client, content, &C::unwatchSeminarPost, writes, "u_id:account id:count=1"}},
       {"/dialog/dialogeventsubscription.aspx", {Access::Keyed, content, &C::seminarRegistration}},
-      {"/profile/userindustrysectorsavev2.aspx", {Access::Keyed, content, &C::saveIndustryProfile}},
-      {"/profile/userguidesave.aspx", {Access::Keyed, content, &C::saveGuideStep}},
-      {"/profile/profileregister.aspx", {Access::Keyed, content, &C::registerProfile}},
+      {"/profile/userindustrysectorsavev2.aspx",
+       {Access::Keyed, content, &C::saveIndustryProfile, locksItself}},
+      {"/profile/userguidesave.aspx", {Access::Keyed, content, &C::saveGuideStep, locksItself}},
+      {"/profile/profileregister.aspx", {Access::Keyed, content, &C::registerProfile, locksItself}},
       {"/profile/userchannelsave.aspx", {Access::Keyed, content, &C::saveProfileChoice}},
       {"/profile/userprofilesave.aspx", {Access::Keyed, content, &C::saveProfileChoice}},
       {"/ad/ad_hide.aspx", {Access::Keyed, content, &C::hideAdvert, writes}},
-      {"/ad/ad_show.aspx", {Access::Keyed, content, &C::showAdvert}},
+      {"/ad/ad_show.aspx", {Access::Keyed, content, &C::showAdvert, reads, "id:ids"}},
       // Account host: likes, products and the service's own account.
-      {"/operates/like.aspx", {Access::Client, content, &C::like, writes}},
+      {"/operates/like.aspx",
+       {Access::Client, content, &C::like, writes, "u_id:account blog_id:status"}},
       {"/operates/likeproduct.aspx", {Access::Client, content, &C::likeProduct, writes}},
       {"/operates/likeproductdestroy.aspx", {Access::Client, content, &C::unlikeProduct, writes}},
       {"/operates/trialproduct.aspx", {Access::Client, content, &C::trialProduct}},
@@ -287,12 +361,30 @@ ContentService::ContentService(std::filesystem::path dataDir, std::filesystem::p
       {"/profile/userprofileoption.aspx", {Access::Keyed, content, &C::profileOptions}},
       {"/profile/userguide.aspx", {Access::Keyed, content, &C::guideStep}},
       // Log host.  Uploads may come before the app has a key of its own, so none is required.
-      {"/feedback.aspx", {Access::Std, content, &C::feedback}},
-      {"/upload.aspx", {Access::Std, log, &C::uploadLog}},
-      {"/post.aspx", {Access::Std, log, &C::postLog}},
+      {"/feedback.aspx", {Access::Std, content, &C::feedback, reads, "body:text"}},
+      {"/upload.aspx", {Access::Std, log, &C::uploadLog, locksItself}},
+      {"/post.aspx", {Access::Std, log, &C::postLog, reads, "Actionlogs:text=65536"}},
   };
   serviceAccount_ = data_.misc().value("serviceAccount", int64_t{0});
   openHome(std::move(home));
+}
+
+std::vector<RouteEntry> ContentService::routeTable() const {
+  std::vector<RouteEntry> table;
+  for (const auto& [path, route] : routes_) {
+    const bool changes = route.effect == Effect::Writes || route.effect == Effect::Binds;
+    table.push_back({changes ? "POST" : "GET", path, routeInputs(route.inputs),
+                     std::string(route.walksTheStore)});
+  }
+  // The pictures and pages of the demo data (staticFile).
+  for (const char* path :
+       {"/pic/thumbnail/{picture}.jpg", "/pic/large/{picture}.gif", "/avatar/{account}.png",
+        "/img/channel/101/icon@2x.png", "/img/banner/banner1.jpg", "/img/startup/advert.jpg",
+        "/img/sample/sample.png", "/css/readability.css", "/pages/site.css", "/about/about.html",
+        "/expo/register.html", "/company/{company}.html", "/news/{article}.html",
+        "/video/{video}.html", "/video/{video}.gif"})
+    table.push_back({"GET", path, {}, {}});
+  return table;
 }
 
 ServerReply bindAgain(std::string_view message) {
@@ -352,14 +444,14 @@ ServerReply ContentService::refusal(const Route& route, const RecordedRequest& r
 }
 
 ServerReply ContentService::fileReply(const RecordedRequest& r, const std::string& lowerPath) {
-  std::filesystem::path upload;
+  Later later;
   ServerReply reply;
   {
     locks::SharedLock<FairSharedMutex> reading(content_);
-    reply = staticFile(r, lowerPath, upload);
+    reply = staticFile(r, lowerPath, later);
   }
-  // An uploaded picture, however large, is read from its file with the lock let go.
-  if (!upload.empty()) reply = uploadedPhoto(upload);
+  // A picture, read from its file however large or drawn however long, keeps no write waiting.
+  if (later) reply = later();
   return reply;
 }
 
@@ -399,13 +491,21 @@ ServerReply ContentService::routeReply(RecordedRequest& r, const Route& route) {
   if (notYours) return bindAgain(kNotYourAccount);
   if (bindingEnded) return bindAgain("微博授权已失效，请重新绑定");
   if (writes && fieldBytes(r) > kMostWriteFieldBytes) return failure("内容超过字数限制");
+  // A picture is what its bytes are, whatever name and type it came with: read from its file
+  // here, with no lock held, however long that takes.
+  if (const RecordedRequest::FilePart* picture = route.picture ? r.file(route.picture) : nullptr;
+      writes && picture && picture->size > 0 && !r.storageRefused) {
+    if (auto refused = pictureRefusal(checkPicture(*picture)); !refused.empty())
+      return failure(std::string(refused));
+  }
   if (writes) return write(r, route);
   if (r.storageRefused) return refuse(kStorageRefused);
   if (route.effect == Effect::Reads) {
     locks::SharedLock<FairSharedMutex> reading(content_);
-    return (this->*route.handler)(r);
+    return (this->*route.reader)(r);
   }
-  // Beside, Binds, Keeps: without the service's locks (each takes what it reads under).
+  // Beside, Binds, Keeps, LocksItself: without the service's locks (each takes what it reads
+  // under).
   return (this->*route.handler)(r);
 }
 
@@ -490,7 +590,7 @@ std::string ContentService::channelListStamp() const {
   return data_.misc().value("/login/channelListStamp"_json_pointer, std::string());
 }
 
-Json ContentService::loginReply(const char* message, int start) {
+Json ContentService::loginReply(const char* message, int start) const {
   Json j = envelope(true, message);
   Json switches = data_.misc().value("/login/switches"_json_pointer, Json::object());
   {
@@ -607,7 +707,7 @@ ServerReply ContentService::bind(const RecordedRequest& r) {
   return jsonReply(envelope(true, "绑定成功"));
 }
 
-ServerReply ContentService::appUpdate(const RecordedRequest&) {
+ServerReply ContentService::appUpdate(const RecordedRequest&) const {
   return jsonReply(envelope(true, "已记录"));
 }
 
@@ -653,18 +753,18 @@ void ContentService::setChannelImageEdition(int channelId, const std::string& ki
   channelImageEditions_[{channelId, kind}] = edition;
 }
 
-const std::string& ContentService::channelImage(const std::string& kind, const DemoChannel& channel,
-                                                int scale) {
+std::string ContentService::channelImage(const std::string& kind, int channelId,
+                                         const std::string& name, int scale) const {
   int edition = 0;
   {
     locks::MutexLock lock(mutex_);
-    auto it = channelImageEditions_.find({channel.id, kind});
+    auto it = channelImageEditions_.find({channelId, kind});
     if (it != channelImageEditions_.end()) edition = it->second;
   }
-  return pictures_.channelPNG(kind, channel.id, channel.name, scale, edition);
+  return pictures_.channelPNG(kind, channelId, name, scale, edition);
 }
 
-ServerReply ContentService::appStoreLookup(const RecordedRequest& r) {
+ServerReply ContentService::appStoreLookup(const RecordedRequest& r) const {
   const Json& store = data_.misc().value("appStore", Json::object());
   std::string version;
   {
@@ -696,8 +796,9 @@ std::vector<LogUpload> ContentService::logUploads() const {
   return {logUploads_.begin(), logUploads_.end()};
 }
 
-void ContentService::keepLogUpload(LogUpload upload) {
-  // Cut where a character begins, so that what is kept stays text.
+void ContentService::keepLogUpload(LogUpload upload) const {
+  // Cut where a character begins, so that what is kept stays text.  The log file is not cut:
+  // uploadLog refuses one over its bound.
   auto cut = [](std::string& text) {
     if (text.size() <= kLongestLogText) return;
     size_t end = kLongestLogText;
@@ -705,10 +806,19 @@ void ContentService::keepLogUpload(LogUpload upload) {
     text.resize(end);
   };
   for (auto& [name, value] : upload.fields) cut(value);
-  cut(upload.file);
+  auto bytesOf = [](const LogUpload& u) {
+    size_t n = u.file.size();
+    for (const auto& [name, value] : u.fields) n += name.size() + value.size();
+    return n;
+  };
   locks::MutexLock lock(mutex_);
+  logUploadBytes_ += bytesOf(upload);
   logUploads_.push_back(std::move(upload));
-  while (logUploads_.size() > kMostLogUploads) logUploads_.pop_front();
+  while (logUploads_.size() > kMostLogUploads ||
+         (logUploadBytes_ > kMostLogBytes && logUploads_.size() > 1)) {
+    logUploadBytes_ -= bytesOf(logUploads_.front());
+    logUploads_.pop_front();
+  }
 }
 
 namespace {
@@ -728,24 +838,31 @@ LogUpload collect(const RecordedRequest& r, std::initializer_list<std::string_vi
 
 }  // namespace
 
-ServerReply ContentService::feedback(const RecordedRequest& r) {
+ServerReply ContentService::feedback(const RecordedRequest& r) const {
   if (!r.param("body")) return failure(missing("body"));
   keepLogUpload(collect(r, {"body"}));
   return jsonReply(envelope(true, "感谢您的反馈"));
 }
 
+// Runs without the service's lock (Effect::LocksItself): it reads nothing the lock guards, and a
+// log over BodyLimits::inlinePart is read from the spool file it came to.
 ServerReply ContentService::uploadLog(const RecordedRequest& r) {
   const RecordedRequest::FilePart* part = nullptr;
   for (auto& f : r.files) part = part ? part : &f;
   if (!part) return logReply(false, r.path, missing("log"));
+  // The app drops its log once the upload is answered as taken: what is not kept whole is
+  // refused, never taken in part.
+  if (part->size > kLongestLogFile) return logReply(false, r.path, kLogFileTooLong);
+  std::string uploaded = part->bytes();
+  if (uploaded.size() != part->size) return logReply(false, r.path, kStorageRefused);
   LogUpload u = collect(r, {});
-  auto plain = decipherText(part->content);
-  u.file = plain ? *plain : part->content;
+  auto plain = decipherText(uploaded);
+  u.file = plain ? std::move(*plain) : std::move(uploaded);
   keepLogUpload(std::move(u));
   return logReply(true, r.path, "");
 }
 
-ServerReply ContentService::postLog(const RecordedRequest& r) {
+ServerReply ContentService::postLog(const RecordedRequest& r) const {
   if (!r.param("Actionlogs")) return logReply(false, r.path, missing("Actionlogs"));
   keepLogUpload(collect(r, {"Id", "Actionlogs"}));
   return logReply(true, r.path, "");

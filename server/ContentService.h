@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,12 @@
 #include "server/ClientRegistry.h"
 #include "server/DemoData.h"
 #include "server/FairSharedMutex.h"
+#include "server/HomeLock.h"
 #include "server/PageTemplates.h"
 #include "server/PictureFactory.h"
 #include "server/RateBound.h"
 #include "server/ReaderRecords.h"
+#include "server/RouteTable.h"
 #include "server/ServerRequest.h"
 #include "server/ServiceRecords.h"
 #include "server/locks/Locks.h"
@@ -38,20 +41,24 @@ namespace zept::server {
 // its statuses forgotten) takes changeMutex_ first, and content_ under it; neither is held
 // while the platform is asked.
 //
-// Disk waits.  None under content_: reads never wait for the disk (the journal is replayed under it
-// at start, before any request).  A write holds changeMutex_, which keeps writes one at a time in
+// Disk waits.  None under content_: reads never wait for the disk (the demo data and the demo site's
+// pages, PageTemplates, are read once when the service is made, and the journal is replayed under
+// it at start, before any request).  A write holds changeMutex_, which keeps writes one at a time in
 // the order of their journal lines, from before it looks at what it changes until it has made it:
 // its uploads are moved into the uploads folder (renamed, the folder synced) and its journal line
 // appended and synced under changeMutex_ alone (what the line records of the service is read
 // before, under content_ shared, for a moment: no write holds it or waits for it while changeMutex_
 // is held), and only then does it take content_, alone, to make the write in memory: a write is
 // kept before it is made, and a reader waits at most for one write being made, never for its sync.
-// Its uploads' bytes go to disk before it takes either lock (syncUploads), and the client
-// registry's changes (a registration, a login's and a session's count, a push token, a binding),
-// with their syncs and the registry's rewrites, are made without content_.  The platform never
-// waits for it under its own lock either (PlatformService.h), so neither server can wait on the
-// other in a circle.  Under content_ the service takes only locks that are taken last of all: the
-// client registry's, the registration bound's, the pictures' and mutex_.  besideMutex_ is held
+// Its uploads' bytes go to disk before it takes either lock (syncUploads), and a picture it takes
+// is read from its file and checked then too (Route::picture).  A picture a read answers is read
+// from its file or drawn with content_ let go (fileReply), and so are the channel list's images
+// (for their MD5 sums) and an uploaded log (Effect::LocksItself); the client registry's changes (a
+// registration, a login's and a session's count, a push token, a binding), with their syncs and
+// the registry's rewrites, are made without content_.  The platform never waits for it under its
+// own lock either (PlatformService.h), so neither server can wait on the other in a circle.  Under
+// content_ the service takes only locks that are taken last of all: the client registry's, the
+// registration bound's and mutex_ (never the pictures').  besideMutex_ is held
 // while the platform's follow runs, which takes the platform's lock after it; the platform never
 // takes besideMutex_.  The compiler checks these locks (server/locks/Locks.h): each member says
 // which guards it, each function what it expects held or not held, and content_ that it comes after
@@ -78,6 +85,25 @@ class ContentService : public ReaderRecords {
   ServerReply handle(RecordedRequest& request, const std::string& base)
       EXCLUDES(changeMutex_, content_, mutex_);
 
+  // The most counts a "CountInfo" reply gives: those of the statuses a list's reply shows come
+  // with it, so a page of counts is for a client's cached list of several pages, as many as
+  // the platform's counts take at once.
+  static constexpr size_t kCountsAPage = 200;
+  // A subscribed feed's page joins its channels' lists (joinedPage): a page number goes no
+  // deeper than this many statuses (a deeper one is refused, saying so) and "total_number"
+  // counts no further.
+  static constexpr size_t kMostJoinedCounted = 1000;
+  static constexpr std::string_view kPageTooDeep = "页码过大，请从第一页往后翻";
+  // The log host takes uploads from anybody, as often as they like: it keeps the newest
+  // kMostLogUploads, no more than kMostLogBytes of text together (the oldest go first), each
+  // field its first kLongestLogText bytes and an uploaded log file whole.  A log file is what the
+  // app could not send before, which it drops once it is taken: one over kLongestLogFile (as
+  // uploaded) is refused with kLogFileTooLong, and the app keeps it.
+  static constexpr size_t kMostLogUploads = 1000;
+  static constexpr size_t kLongestLogText = 64 * 1024;
+  static constexpr size_t kLongestLogFile = size_t(4) << 20;
+  static constexpr size_t kMostLogBytes = size_t(64) << 20;
+  static constexpr std::string_view kLogFileTooLong = "日志文件超过4MB，未能接收";
   // The longest a sample picture's "delay" holds its answer back.
   static constexpr std::chrono::milliseconds kMaxSampleDelay{5000};
   // The registrations taken (RateBound): a device registers once, and again only when its key
@@ -87,6 +113,11 @@ class ContentService : public ReaderRecords {
   // many" code (40302) and a Retry-After.
   static constexpr RateBound::Rate kRegistrationsFromOneNetwork{100, 60};
   static constexpr RateBound::Rate kRegistrationsInAll{1000, 120};
+
+  // Every route: those of the table and the pictures and pages of the demo data
+  // (RouteTable.h).  A route's work and the memory it takes are bounded by what it answers,
+  // however many statuses and comments the service holds, but where its entry says why not.
+  std::vector<RouteEntry> routeTable() const;
 
   ClientRegistry& clients() { return clients_; }
   // The demo data, for tests between requests: read without content_ (a reference the
@@ -146,17 +177,19 @@ class ContentService : public ReaderRecords {
   // Whether a route changes what later requests see: such requests run one at a time, and make
   // their change alone (the lock order and disk waits above).  One that asks
   // the platform beside the service runs without the service's lock (the lock order above).
-  // Each handler's declaration says what it runs under: a read's REQUIRES_SHARED(content_), a
-  // write's REQUIRES(changeMutex_, content_), the others' EXCLUDES.  A handler is called through
-  // its route's member pointer, which the analysis does not follow: routeReply and write take
-  // the locks the route's effect names, and the analysis checks each handler's body against
-  // its declaration.
+  // Each handler's declaration says what it runs under: a read's REQUIRES_SHARED(content_) (and
+  // const: Reader, below), a write's REQUIRES(changeMutex_, content_), the others' EXCLUDES.  A
+  // handler is called through its route's member pointer, which the analysis does not follow:
+  // routeReply and write take the locks the route's effect names, and the analysis checks each
+  // handler's body against its declaration.
   // Writes and the follow at binding are refused to a client whose binding's token has ended;
   // a binding is how such a client comes back.
   // A route that keeps a client's record (Keeps) changes it in the client registry, which syncs
   // it, without the service's lock; what its reply reads of the service it reads under the lock,
-  // shared.
-  enum class Effect { Reads, Writes, Beside, Binds, Keeps };
+  // shared.  A read whose answer takes long to make (LocksItself: an uploaded log read from its
+  // spool file, channel images drawn) runs without the service's lock too, and takes content_
+  // shared itself for what it looks up, letting it go before the long part.
+  enum class Effect { Reads, Writes, Beside, Binds, Keeps, LocksItself };
   enum class Access {
     Open,    // no parameters required
     Std,     // "std" required
@@ -165,43 +198,75 @@ class ContentService : public ReaderRecords {
   };
   enum class Dialect { Content, Log };
   using Handler = ServerReply (ContentService::*)(const RecordedRequest&);
+  // A read's handler is const, as is everything that runs under content_ shared: what a read
+  // holds cannot change the service, so a change made there (a write to a member, a call of a
+  // member's method that changes it) fails the build, where the analysis counts a method's call
+  // as a read.  A member a read may change is mutable and guarded by a lock of its own.
+  using Reader = ServerReply (ContentService::*)(const RecordedRequest&) const;
   struct Route {
+    // A read (Effect::Reads).
+    Route(Access access, Dialect dialect, Reader reader, Effect effect = Effect::Reads,
+          std::string_view inputs = {}, std::string_view walksTheStore = {})
+        : access(access), dialect(dialect), reader(reader), inputs(inputs),
+          walksTheStore(walksTheStore) {
+      if (effect != Effect::Reads) throw std::logic_error("a const handler only reads");
+    }
+    // A route of another effect; a read is made with its const handler above.
+    Route(Access access, Dialect dialect, Handler handler, Effect effect,
+          std::string_view inputs = {}, std::string_view walksTheStore = {},
+          const char* picture = nullptr)
+        : access(access), dialect(dialect), handler(handler), effect(effect), inputs(inputs),
+          walksTheStore(walksTheStore), picture(picture) {
+      if (effect == Effect::Reads) throw std::logic_error("a read's handler is const");
+    }
     Access access;
     Dialect dialect;
-    Handler handler;
+    Reader reader = nullptr;    // a read's
+    Handler handler = nullptr;  // the others'
     Effect effect = Effect::Reads;
+    // What it reads of the request beside "std", "keys" and "u_id" (routeInputs' form), and why
+    // its work grows with the store where it does by design: see routeTable.
+    std::string_view inputs = {};
+    std::string_view walksTheStore = {};
+    // The file part a write takes as a picture ("imgfile"), none for others: its bytes are read
+    // and refused when they are no picture (UploadedPicture.h) before the write takes any lock,
+    // so that its handler finds it checked and reads no file under content_.
+    const char* picture = nullptr;
   };
 
   // Pictures, the stylesheet and the demo site's pages (ContentService+Files.cpp), in steps:
   // each answers the addresses it serves and none (nullopt) for others.  Under content_, shared.
-  // An uploaded picture is answered by its file alone, in `upload`: the caller reads it with
-  // uploadedPhoto once the lock is let go, since it may be large.
-  ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath,
-                         std::filesystem::path& upload) REQUIRES_SHARED(content_);
-  std::optional<ServerReply> photo(const std::vector<std::string>& parts,
-                                   std::filesystem::path& upload) REQUIRES_SHARED(content_);
+  // A picture is answered in `later`, which the caller runs once the lock is let go: an uploaded
+  // one is read from its file, which may be large, and a drawn one drawn (PictureFactory), which
+  // takes long; what it needs of the data is looked up under the lock and taken along.
+  using Later = std::function<ServerReply()>;
+  ServerReply staticFile(const RecordedRequest& r, const std::string& lowerPath, Later& later) const
+      REQUIRES_SHARED(content_);
+  std::optional<ServerReply> photo(const std::vector<std::string>& parts, Later& later) const
+      REQUIRES_SHARED(content_);
   // An uploaded picture's reply, read from its file (without the lock).
   static ServerReply uploadedPhoto(const std::filesystem::path& file);
   std::optional<ServerReply> imageFile(const RecordedRequest& r,
-                                       const std::vector<std::string>& parts)
+                                       const std::vector<std::string>& parts, Later& later) const
       REQUIRES_SHARED(content_);
-  ServerReply samplePicture(const RecordedRequest& r, const std::string& file)
+  // Reads nothing of the data: run as a whole without the lock.
+  ServerReply samplePicture(const RecordedRequest& r, const std::string& file) const;
+  std::optional<ServerReply> avatar(const std::vector<std::string>& parts, Later& later) const
       REQUIRES_SHARED(content_);
-  std::optional<ServerReply> avatar(const std::vector<std::string>& parts)
-      REQUIRES_SHARED(content_);
-  std::optional<ServerReply> siteFile(const RecordedRequest& r, const std::string& lowerPath)
+  std::optional<ServerReply> siteFile(const RecordedRequest& r, const std::string& lowerPath) const
       REQUIRES_SHARED(content_);
   ServerReply searchPage(const std::string& query) const REQUIRES_SHARED(content_);
   std::optional<ServerReply> companyPage(const RecordedRequest& r,
-                                         const std::vector<std::string>& parts)
+                                         const std::vector<std::string>& parts) const
       REQUIRES_SHARED(content_);
-  std::optional<ServerReply> articlePage(const std::vector<std::string>& parts)
+  std::optional<ServerReply> articlePage(const std::vector<std::string>& parts) const
       REQUIRES_SHARED(content_);
-  std::optional<ServerReply> videoPage(const std::vector<std::string>& parts)
+  std::optional<ServerReply> videoPage(const std::vector<std::string>& parts, Later& later) const
       REQUIRES_SHARED(content_);
   // A page of the demo site (data/pages/) with its values filled in; 404 when it is missing.
   ServerReply page(std::string_view name, const std::map<std::string, std::string>& values) const;
-  // The status whose text links the video page of that name; null when none does.
+  // The first status (by eid) whose text links the video page of that name, from the index the
+  // lists keep (StatusLists::video); null when none does.
   const DemoStatus* videoStatus(const std::string& name) const REQUIRES_SHARED(content_);
 
   // Account host.
@@ -214,48 +279,50 @@ class ContentService : public ReaderRecords {
   // no longer takes (run out, revoked, ended with all others); false without such a platform.
   // Asks the platform: call without the service's locks.
   bool bindingTokenEnded(const RecordedRequest& r) const EXCLUDES(changeMutex_, content_, mutex_);
-  ServerReply appUpdate(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply appStoreLookup(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply appUpdate(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply appStoreLookup(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Lists of statuses.
-  ServerReply channelPage(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply feedV2(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply feed(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply areaTimeline(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply topicTimeline(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply hotItems(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply newProducts(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply likedProducts(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply search(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply channelPage(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply feedV2(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply feed(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply areaTimeline(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply topicTimeline(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply hotItems(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply newProducts(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply likedProducts(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply search(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Other reading endpoints.
-  ServerReply topicList(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply channelList(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply checkUpdate(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply countInfo(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply comments(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply showContent(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply newsReader(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply goZiza(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply serverMessage(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply seminarList(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply seminarPosts(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply watchedPosts(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply watchedPostDetail(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply companies(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply expo(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply buzzwords(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply productFeedback(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply quotes(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply certificates(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply trends(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply suggestionList(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply suggestions(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply vendors(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply topicList(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  // Looks the channels up under content_, shared, and draws their images (for the MD5 sums) with
+  // it let go.
+  ServerReply channelList(const RecordedRequest& r) EXCLUDES(content_, mutex_);
+  ServerReply checkUpdate(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply countInfo(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply comments(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply showContent(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply newsReader(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply goZiza(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply serverMessage(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply seminarList(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply seminarPosts(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply watchedPosts(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply watchedPostDetail(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply companies(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply expo(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply buzzwords(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply productFeedback(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply quotes(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply certificates(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply trends(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply suggestionList(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply suggestions(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply vendors(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Post host (ContentService+Posting.cpp).
   ServerReply postStatus(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply postImageStatus(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply acceptPost(const RecordedRequest& r, const RecordedRequest::FilePart* picture)
       REQUIRES(changeMutex_, content_);
-  ServerReply subscribe(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply subscribe(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   ServerReply addFavourite(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply removeFavourite(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply destroyStatus(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
@@ -267,28 +334,29 @@ class ContentService : public ReaderRecords {
   ServerReply seminarComment(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply watchSeminarPost(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply unwatchSeminarPost(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
-  ServerReply seminarRegistration(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply saveIndustryProfile(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply saveGuideStep(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply registerProfile(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply saveProfileChoice(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply seminarRegistration(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  // These three answer with the channel list (LocksItself): they read nothing else of the data.
+  ServerReply saveIndustryProfile(const RecordedRequest& r) EXCLUDES(content_, mutex_);
+  ServerReply saveGuideStep(const RecordedRequest& r) EXCLUDES(content_, mutex_);
+  ServerReply registerProfile(const RecordedRequest& r) EXCLUDES(content_, mutex_);
+  ServerReply saveProfileChoice(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   ServerReply hideAdvert(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
-  ServerReply showAdvert(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply showAdvert(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Account host (ContentService+Posting.cpp).
   ServerReply like(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply likeProduct(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
   ServerReply unlikeProduct(const RecordedRequest& r) REQUIRES(changeMutex_, content_);
-  ServerReply trialProduct(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply trialProduct(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   ServerReply followService(const RecordedRequest& r) EXCLUDES(changeMutex_, content_);
-  ServerReply locate(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply locate(const RecordedRequest& r) const REQUIRES_SHARED(content_);
   // Content host: records, adverts and the profile wizard (ContentService+Posting.cpp).
-  ServerReply itemClick(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply seminarBanners(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply itemAdvert(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply channelAdverts(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply bannerList(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply profileOptions(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply guideStep(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  ServerReply itemClick(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply seminarBanners(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply itemAdvert(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply channelAdverts(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply bannerList(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply profileOptions(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  ServerReply guideStep(const RecordedRequest& r) const REQUIRES_SHARED(content_);
 
   // The platform account a post goes out on: the one the request names, else the one the
   // client bound; empty when neither.  A user the demo does not know is added.
@@ -319,37 +387,47 @@ class ContentService : public ReaderRecords {
   ServerReply repostStatus(const RecordedRequest& r, bool seminar) REQUIRES(changeMutex_, content_);
   // Channel ids a client's post is listed under.
   std::vector<std::string> postChannels() const REQUIRES_SHARED(content_);
-  // Log host.  The uploads it keeps are the newest kMostLogUploads, each text (a field, the log
-  // file) its first kLongestLogText bytes: anybody may send them, as often as they like.
-  static constexpr size_t kMostLogUploads = 1000;
-  static constexpr size_t kLongestLogText = 64 * 1024;
-  void keepLogUpload(LogUpload upload) EXCLUDES(mutex_);
-  ServerReply feedback(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply uploadLog(const RecordedRequest& r) REQUIRES_SHARED(content_);
-  ServerReply postLog(const RecordedRequest& r) REQUIRES_SHARED(content_);
+  // Log host (what it keeps: kMostLogUploads and the bounds beside it, above).
+  void keepLogUpload(LogUpload upload) const EXCLUDES(mutex_);
+  ServerReply feedback(const RecordedRequest& r) const REQUIRES_SHARED(content_);
+  // Reads the log file, from its spool file when it is large, without the service's lock.
+  ServerReply uploadLog(const RecordedRequest& r) EXCLUDES(content_, mutex_);
+  ServerReply postLog(const RecordedRequest& r) const REQUIRES_SHARED(content_);
 
   Json seminarPostPage(int64_t eventId, const RecordedRequest& r,
-                       const std::function<bool(const Json&)>& keep) const
-      REQUIRES_SHARED(content_);
+                       const std::vector<int64_t>& ids) const REQUIRES_SHARED(content_);
   // The login and session reply; `start` counts the client's logins and sessions with this one
   // (0 for a client not registered).
-  Json loginReply(const char* message, int start) REQUIRES_SHARED(content_) EXCLUDES(mutex_);
+  Json loginReply(const char* message, int start) const REQUIRES_SHARED(content_) EXCLUDES(mutex_);
   bool showsStartUpAdvert(int start) const;
   // A page of a list kept oldest first by eid (StatusLists); with `shown`, of the statuses it
   // lets through.
   Json statusPage(const std::vector<const DemoStatus*>& list, const RecordedRequest& r,
-                  const std::function<bool(const DemoStatus&)>& shown = {})
+                  const std::function<bool(const DemoStatus&)>& shown = {}) const
       REQUIRES_SHARED(content_);
+  // The page of statuses `selected` (newest first) as a list's reply gives it.
+  Json pageJSON(const std::vector<const DemoStatus*>& selected, int64_t maxId, bool older,
+                size_t total) const REQUIRES_SHARED(content_);
+  // A page of several channels' lists joined (a subscribed feed), by the same cursors as
+  // statusPage, merged from the lists' heads: it costs its page and the statuses its cursor passes
+  // over, however long the lists are.  So a page number goes no deeper than kMostJoinedCounted
+  // statuses (none past it: the page is refused) and "total_number" counts no further than that.
+  std::optional<Json> joinedPage(const std::vector<const StatusList*>& lists,
+                                 const RecordedRequest& r) const REQUIRES_SHARED(content_);
   std::string channelListStamp() const REQUIRES_SHARED(content_) EXCLUDES(mutex_);
   // The picture of one channel image as served now.
-  const std::string& channelImage(const std::string& kind, const DemoChannel& channel, int scale)
-      EXCLUDES(mutex_);
+  std::string channelImage(const std::string& kind, int channelId, const std::string& name,
+                           int scale) const EXCLUDES(mutex_);
 
+  // The home held (HomeLock's "writes.lock") before anything in it is read or written, the
+  // clients file there too; none without a home.  First of the members, so taken first.
+  std::optional<HomeLock> homeHeld_;
   DemoData data_ GUARDED_BY(content_);
   // The demo's own account on the platform ("serviceAccount" of misc.json), fixed with the data.
   int64_t serviceAccount_ = 0;
   PageTemplates pages_;  // the demo site's pages (data/pages/)
-  PictureFactory pictures_;
+  // Made as they are first asked for and kept, under its own lock: reads draw them.
+  mutable PictureFactory pictures_;
   ClientRegistry clients_;
   RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};
   std::map<std::string, Route> routes_;  // by lower-case path
@@ -357,7 +435,8 @@ class ContentService : public ReaderRecords {
   // Held shared by reads and alone by writes while they make their change in memory: the demo
   // data, the activity and the uploaded pictures change under it.  Readers and writers take
   // turns (FairSharedMutex), so that neither clients reading back to back nor clients writing
-  // back to back keep the other side waiting.
+  // back to back keep the other side waiting; writes come to it one at a time, each holding
+  // changeMutex_, which is what keeps a write's wait bounded (FairSharedMutex.h).
   mutable FairSharedMutex content_ ACQUIRED_AFTER(changeMutex_);
   // Held by a write from before it looks at what it changes (its files kept, its journal line)
   // until it has made it, so that writes are kept and made one at a time, in the order of their
@@ -369,6 +448,10 @@ class ContentService : public ReaderRecords {
   // and journalTorn_ change under it alone.
   locks::Mutex changeMutex_;
   std::map<std::string, Activity> activity_ GUARDED_BY(content_);
+  // The id the next follow of a seminar post takes ("c_id"): each follow has one of its own,
+  // counted as follows are made (and made again by the journal's replay), never looked for among
+  // every reader's follows.
+  int64_t nextWatch_ GUARDED_BY(content_) = 1;
   // Files by picture name.
   std::map<std::string, std::filesystem::path> uploadedPictures_ GUARDED_BY(content_);
   int nextUpload_ GUARDED_BY(changeMutex_) = 1;
@@ -395,7 +478,7 @@ class ContentService : public ReaderRecords {
   ServerReply write(RecordedRequest& r, const Route& route)
       EXCLUDES(changeMutex_, content_, mutex_);
   // A picture, the stylesheet or a page of the demo site (staticFile), under content_ shared;
-  // an uploaded picture is read from its file with the lock let go.
+  // a picture is read from its file or drawn with the lock let go.
   ServerReply fileReply(const RecordedRequest& r, const std::string& lowerPath)
       EXCLUDES(changeMutex_, content_);
   // Puts each of the request's files wholly on disk in the spool folder (one kept in memory as
@@ -436,7 +519,8 @@ class ContentService : public ReaderRecords {
   // the ids number their records in order, as they always did.  An upload a line names that is
   // gone is said on stderr, and its write replayed without it: a picture post keeps its text and
   // its id, so that what other lines say of it still finds it.
-  enum class Replayed { Made, Unreadable, Refused };
+  // Held: the line's ids name records there are (a line repeated or damaged), so it is skipped.
+  enum class Replayed { Made, Unreadable, Refused, Held };
   Replayed replayLine(const std::string& line, size_t number) REQUIRES(changeMutex_, content_);
   void openHome(std::filesystem::path home) EXCLUDES(changeMutex_, content_);
 
@@ -450,7 +534,9 @@ class ContentService : public ReaderRecords {
   std::atomic<int> startUpAdvertEvery_{0};
   std::string appStoreVersionOverride_ GUARDED_BY(mutex_);
   std::map<std::pair<int, std::string>, int> channelImageEditions_ GUARDED_BY(mutex_);
-  std::deque<LogUpload> logUploads_ GUARDED_BY(mutex_);
+  // The log host's uploads, kept by its reads (anybody may send them; see kMostLogUploads).
+  mutable std::deque<LogUpload> logUploads_ GUARDED_BY(mutex_);
+  mutable size_t logUploadBytes_ GUARDED_BY(mutex_) = 0;  // the texts of logUploads_ together
   std::vector<PostedStatus> postedStatuses_ GUARDED_BY(mutex_);
   // The statuses removed (destroyStatus), with how many had been posted by then.
   std::vector<RemovedStatus> removedStatuses_ GUARDED_BY(mutex_);

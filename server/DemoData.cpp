@@ -180,10 +180,17 @@ DemoData::DemoData(const std::filesystem::path& dir, bool withPlatform) {
   if (withPlatform && std::filesystem::exists(dir / "platform.json"))
     joinPlatform(dir / "platform.json");
   readCatalogueAndPages(dir);
-  lastDataStatus_ = statuses_.empty() ? 0 : statuses_.rbegin()->first;
-  lastDataComment_ = comments_.empty() ? 0 : comments_.rbegin()->first;
-  for (auto& p : catalogue_.value("seminarPosts", Json::array()))
-    nextSeminarPost_ = std::max(nextSeminarPost_, p.value("Id", int64_t{0}) + 1);
+  if (const auto posts = catalogue_.find("seminarPosts");
+      posts != catalogue_.end() && posts->is_array()) {
+    for (size_t place = 0; place < posts->size(); ++place) {
+      const Json& p = (*posts)[place];
+      nextSeminarPost_ = std::max(nextSeminarPost_, p.value("Id", int64_t{0}) + 1);
+      indexSeminarPost(p, place);
+    }
+  }
+  const DemoIds after = idsAfterNewest();
+  nextStatus_ = after.status;
+  nextComment_ = after.comment;
 }
 
 void DemoData::checkUser(int64_t id, const std::string& file, const std::string& where) const {
@@ -571,6 +578,10 @@ int64_t DemoData::now() const {
 }
 
 DemoIds DemoData::nextIds() const {
+  return {nextStatus_, nextComment_, nextSeminarPost_};
+}
+
+DemoIds DemoData::idsAfterNewest() const {
   return {statuses_.empty() ? 1 : statuses_.rbegin()->first + 1,
           std::max(kCommentIdBase, comments_.empty() ? 0 : comments_.rbegin()->first) + 1,
           nextSeminarPost_};
@@ -584,14 +595,26 @@ bool DemoData::idsInSeries(const DemoIds& ids) {
          within(ids.seminarPost, 1);
 }
 
+void DemoData::passIds(const DemoIds& seen) {
+  nextStatus_ = std::max(nextStatus_, seen.status + 1);
+  nextComment_ = std::max(nextComment_, seen.comment + 1);
+  nextSeminarPost_ = std::max(nextSeminarPost_, seen.seminarPost + 1);
+}
+
+std::string DemoData::heldId(const DemoIds& ids) const {
+  if (ids.status && statusByEid(ids.status)) return "status " + std::to_string(ids.status);
+  if (ids.comment && comments_.count(ids.comment)) return "comment " + std::to_string(ids.comment);
+  if (ids.seminarPost && seminarPost(ids.seminarPost))
+    return "seminar post " + std::to_string(ids.seminarPost);
+  return {};
+}
+
 const DemoStatus& DemoData::addStatus(DemoStatus status) {
-  status.eid = nextIds().status;
+  status.eid = nextStatus_;
   if (const int64_t given = givenIds_ ? std::exchange(givenIds_->status, 0) : 0;
-      given > lastDataStatus_) {
-    // Held by a status a client wrote: the one whose delete was lost.
-    removeStatus(given);
+      given > 0 && !statusByEid(given))
     status.eid = given;
-  }
+  nextStatus_ = std::max(nextStatus_, status.eid + 1);
   status.id = kPlatformIdBase + status.eid;
   if (status.time == 0) status.time = now();
   if (status.source.empty()) status.source = "紫扎微博";
@@ -627,14 +650,11 @@ void DemoData::countLike(int64_t eid, int change) {
 }
 
 const DemoComment& DemoData::addComment(DemoComment comment) {
-  comment.id = nextIds().comment;
+  comment.id = nextComment_;
   if (const int64_t given = givenIds_ ? std::exchange(givenIds_->comment, 0) : 0;
-      given > lastDataComment_) {
-    // Held by a comment on a status whose delete was lost.
-    commentIndex_.remove(given);
-    comments_.erase(given);
+      given > 0 && !comments_.count(given))
     comment.id = given;
-  }
+  nextComment_ = std::max(nextComment_, comment.id + 1);
   if (comment.time == 0) comment.time = now();
   const DemoComment& added = comments_.emplace(comment.id, std::move(comment)).first->second;
   indexComment(added);
@@ -673,13 +693,46 @@ Json DemoData::addSeminarPost(Json post) {
   if (!posts.is_array()) posts = Json::array();
   int64_t id = nextSeminarPost_;
   if (const int64_t given = givenIds_ ? std::exchange(givenIds_->seminarPost, 0) : 0;
-      given > 0 && std::none_of(posts.begin(), posts.end(),
-                                [&](const Json& p) { return p.value("Id", int64_t{0}) == given; }))
+      given > 0 && !seminarPost(given))
     id = given;
   post["Id"] = id;
   nextSeminarPost_ = std::max(nextSeminarPost_, id + 1);
   posts.push_back(post);
+  indexSeminarPost(post, posts.size() - 1);
   return post;
+}
+
+void DemoData::indexSeminarPost(const Json& post, size_t place) {
+  const int64_t id = post.value("Id", int64_t{0});
+  if (!seminarPostPlaces_.emplace(id, place).second) return;  // the first of an id stands
+  const int64_t event = post.value("event", int64_t{0});
+  for (auto* ids : {&seminarPostsOfEvent_[event],
+                    &seminarPostsOfType_[{event, post.value("type", int64_t{0})}]})
+    ids->insert(std::upper_bound(ids->begin(), ids->end(), id), id);
+  if (const int64_t status = post.value("status", int64_t{0}))
+    seminarPostOfStatus_.emplace(status, id);
+}
+
+const Json* DemoData::seminarPost(int64_t id) const {
+  auto found = seminarPostPlaces_.find(id);
+  return found == seminarPostPlaces_.end() ? nullptr
+                                           : &catalogue_.at("seminarPosts").at(found->second);
+}
+
+const std::vector<int64_t>& DemoData::seminarPostIds(int64_t event,
+                                                     std::optional<int64_t> type) const {
+  static const std::vector<int64_t> kNone;
+  if (!type) {
+    auto found = seminarPostsOfEvent_.find(event);
+    return found == seminarPostsOfEvent_.end() ? kNone : found->second;
+  }
+  auto found = seminarPostsOfType_.find({event, *type});
+  return found == seminarPostsOfType_.end() ? kNone : found->second;
+}
+
+int64_t DemoData::seminarPostShowing(int64_t statusEid) const {
+  auto found = seminarPostOfStatus_.find(statusEid);
+  return found == seminarPostOfStatus_.end() ? 0 : found->second;
 }
 
 Json DemoData::userJSON(int64_t id) const {

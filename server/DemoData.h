@@ -160,15 +160,23 @@ class DemoData {
   // clock's again), as a replay of earlier writes sets it.
   int64_t now() const;
   void setNow(int64_t seconds) { fixedNow_ = seconds; }
-  // The ids the next status, comment and seminar post take.
+  // The ids the next status, comment and seminar post take: one past every id given so far,
+  // so that an id is never given twice (a deleted status's id named by a favourite or a like
+  // must never name another status).
   DemoIds nextIds() const;
+  // The ids an earlier server gave the next records: one past the newest record there is (a
+  // deleted newest status's id given again).  Its journal lines carry no ids and replay so.
+  DemoIds idsAfterNewest() const;
   // Whether each id is 0 or one of its series (nextIds could have given it).
   static bool idsInSeries(const DemoIds& ids);
+  // Later records take ids past these too (a journal line's, whatever becomes of its write).
+  void passIds(const DemoIds& seen);
+  // The first of the ids a record holds (a status, a comment, a seminar post), named for a
+  // message ("status 12"); empty when none does.
+  std::string heldId(const DemoIds& ids) const;
   // Until the next call, the records added take these ids in place of the next in order (a
-  // journal line's replay), each once; none: the next in order again.  A status or comment a
-  // client wrote that holds one is taken over (the delete that made way for the new one was
-  // lost); a status or comment of the demo's own, or a seminar post that holds one, keeps it,
-  // and the new record takes the next in order.
+  // journal line's replay), each once; none: the next in order again.  One a record holds
+  // already (see heldId) is not taken: that record keeps it and the new one takes the next.
   void giveIds(std::optional<DemoIds> ids) { givenIds_ = ids; }
   // A new status with the next eid (or the one given) and its platform id; its time is now when
   // it has none.
@@ -189,6 +197,13 @@ class DemoData {
   void addProductFeedback(int64_t productEid, Json entry);
   // A new seminar post ("Id" is given the next number, or the one given).
   Json addSeminarPost(Json post);
+  // The seminar posts (the catalogue's "seminarPosts") by their ids, kept as posts are added, so
+  // that a page of a seminar's posts costs its size however many there are: a post by its id
+  // (null for none), the ids of a seminar's posts, of one type of them (none: every type),
+  // oldest first, and the post that shows a status (by its eid; 0 for none).
+  const Json* seminarPost(int64_t id) const;
+  const std::vector<int64_t>& seminarPostIds(int64_t event, std::optional<int64_t> type) const;
+  int64_t seminarPostShowing(int64_t statusEid) const;
 
   // Wire forms.
   Json userJSON(int64_t id) const;
@@ -240,11 +255,18 @@ class DemoData {
   Json misc_;
   std::string stylesheet_;
   int64_t fixedNow_ = 0;
-  // The newest status and comment of the demo's own: those after them are clients'.
-  int64_t lastDataStatus_ = 0;
-  int64_t lastDataComment_ = 0;
+  // One past every id given so far (the demo's own and every new record's).
+  int64_t nextStatus_ = 1;
+  int64_t nextComment_ = 1;
   int64_t nextSeminarPost_ = 1;
   std::optional<DemoIds> givenIds_;
+  // The seminar posts' index (seminarPost): each post's place in the catalogue's array, by id;
+  // each seminar's post ids, and each seminar's of one type, in order; the post of each status.
+  std::map<int64_t, size_t> seminarPostPlaces_;
+  std::map<int64_t, std::vector<int64_t>> seminarPostsOfEvent_;
+  std::map<std::pair<int64_t, int64_t>, std::vector<int64_t>> seminarPostsOfType_;
+  std::map<int64_t, int64_t> seminarPostOfStatus_;
+  void indexSeminarPost(const Json& post, size_t place);
 };
 
 // Time helpers shared by the endpoints.  Demo times are Beijing time (+0800).

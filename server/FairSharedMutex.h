@@ -1,16 +1,24 @@
 // A lock held shared by readers and alone by a writer, where readers and writers take turns:
 // a writer that waits goes before the readers that come after it, and the readers waiting when
-// a writer lets go go before the next writer.  So neither side keeps the other waiting for as
-// long as it goes on: a writer waits at most for the reads under way when it asked and those
-// that were waiting for the writer before it, and a reader at most for the writer under way (or
-// waiting) when it asked.  The standard shared mutex lets new readers in while a writer waits,
-// so readers back to back keep writes waiting; a lock that only puts writers first lets writers
-// back to back keep every read waiting.
+// a writer lets go go before the next writer.  So readers back to back never keep a writer
+// waiting, nor writers back to back a reader: a reader waits at most for the writer under way
+// (or waiting) when it asked.  The standard shared mutex lets new readers in while a writer
+// waits, so readers back to back keep writes waiting; a lock that only puts writers first lets
+// writers back to back keep every read waiting.
+//
+// Writers among themselves keep no order: of the writers waiting together, the one the wake-up
+// reaches first goes, or one that comes just as the lock is let go, so a writer may be passed
+// by writers that came after it, and for as long as they go on.  Where writers come one at a
+// time, a writer waits at most for the reads under way when it asked and those that were
+// waiting for the writer before it.  The content server's do: every writer holds
+// ContentService::changeMutex_ before it takes content_ alone (the test hook whileLocked aside),
+// so at most one writer waits here; that is what makes its bound hold, not this lock.
 //
 // What callers rely on: lock/unlock take it alone, lock_shared/unlock_shared shared
 // (UniqueLock and SharedLock of server/locks/Locks.h take it, and the analysis knows it as a
-// lock), and a thread never takes it twice, shared or not (a reader taking it again while a
-// writer waits would wait for ever).
+// lock), a thread never takes it twice, shared or not (a reader taking it again while a writer
+// waits would wait for ever), and writers that need their turn in order come to it one at a
+// time (above).
 // Thread rule: any thread.
 #pragma once
 

@@ -109,6 +109,9 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
       };
       bool inFile = false;
       size_t count = 0;
+      // The text fields (parts without a file name) are held as a form's fields are: together at
+      // most the form's bytes, past which the body is refused as too large.
+      size_t textBytes = 0;
       bool readAll = (*reader)(
           [&](const httplib::MultipartFormData& part) {
             closeSpool();
@@ -126,12 +129,17 @@ RecordedRequest recordedRequestOf(const httplib::Request& req, const httplib::Co
           [&](const char* data, size_t length) {
             if (!take(length)) return false;
             if (inFile) return files.empty() || append(files.back(), data, length);
+            textBytes += length;
+            if (textBytes > limits.mostFormBytes) {
+              rec.tooLarge = true;
+              return false;
+            }
             if (!parts.empty()) parts.back().content.append(data, length);
             return true;
           });
       closeSpool();
       (void)readAll;
-      if (rec.tooManyParts) {
+      if (rec.tooManyParts || rec.tooLarge) {
         // Nothing of a refused body is kept: its spool files go at once.
         std::error_code ec;
         for (auto& f : files)

@@ -14,7 +14,8 @@ class ContentReader;
 
 namespace zept::server {
 
-// How much of a request body a server takes, and where uploads go while they come.
+// How much of a request body a server takes, and where uploads go while they come.  Filled by
+// name (`{.maxBody = n, .spoolDir = folder}`): a figure left out keeps the one given here.
 struct BodyLimits {
   // The most bytes of a body; a longer one is not read on (the record is marked `tooLarge`).
   size_t maxBody = SIZE_MAX;
@@ -33,7 +34,9 @@ struct BodyLimits {
   // The most bytes of a URL-encoded form (below `maxBody`), as for a body over `maxBody`
   // (`tooLarge`): the app's largest is a usage-log section's actions, enciphered, tens of KB; a
   // write holds at most 16 KB of fields, 48 KB %-encoded.  A form over it is not read on, so
-  // that many at once cost no more than the bound each.
+  // that many at once cost no more than the bound each.  A multipart body's text fields (its
+  // parts without a file name) together are held to it too: at the next byte the body is not
+  // read on (`tooLarge`) and nothing of it is kept, whatever route it came to.
   size_t mostFormBytes = 1 << 20;
   // Of a body that is neither a form nor multipart, the first bytes kept (the rest is read and
   // counted in `bodySize`): no route reads one, and the request logs keep no more, so that many

@@ -235,8 +235,8 @@ bool stillHolds(const std::filesystem::path& certificateFile, const std::filesys
 LocalAuthority::LocalAuthority(const std::filesystem::path& folder)
     : certificateFile_(folder / "authority.pem"),
       keyFile_(folder / "authority-key.pem"),
-      serverCertificateFile_(folder / "platform.pem"),
-      serverKeyFile_(folder / "platform-key.pem") {}
+      serverCertificateFile_(serverCertificateFileIn(folder)),
+      serverKeyFile_(serverKeyFileIn(folder)) {}
 
 LocalAuthority LocalAuthority::open(const std::filesystem::path& folder,
                                     const std::vector<std::string>& hostNames) {

@@ -33,6 +33,15 @@ class LocalAuthority {
   // other failure.
   std::string issueServerCertificate(const std::vector<std::string>& hostNames) const;
 
+  // Where open() keeps the server certificate and its key in the folder, which it opens not:
+  // for a server made (and its folder held) before the authority is opened.
+  static std::filesystem::path serverCertificateFileIn(const std::filesystem::path& folder) {
+    return folder / "platform.pem";
+  }
+  static std::filesystem::path serverKeyFileIn(const std::filesystem::path& folder) {
+    return folder / "platform-key.pem";
+  }
+
   const std::filesystem::path& certificateFile() const { return certificateFile_; }
   const std::filesystem::path& keyFile() const { return keyFile_; }
   const std::filesystem::path& serverCertificateFile() const { return serverCertificateFile_; }

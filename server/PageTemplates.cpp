@@ -5,15 +5,23 @@
 
 namespace zept::server {
 
+PageTemplates::PageTemplates(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    if (!in) continue;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    files_[it->path().filename().string()] = bytes.str();
+  }
+}
+
 std::optional<std::string> PageTemplates::file(std::string_view name) const {
-  if (name.empty() || name.find('/') != std::string_view::npos ||
-      name.find("..") != std::string_view::npos)
-    return std::nullopt;
-  std::ifstream in(folder_ / std::string(name), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  auto found = files_.find(name);
+  if (found == files_.end()) return std::nullopt;
+  return found->second;
 }
 
 std::optional<std::string> PageTemplates::fill(

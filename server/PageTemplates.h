@@ -1,5 +1,9 @@
 // The demo site's pages kept as files (data/pages/): HTML templates whose {{name}} marks are
-// filled in per request, and the style sheet they share.
+// filled in per request, and the style sheet they share.  The folder's files are read once, when
+// it is made (a few small files), so that a page answered under the service's lock waits for no
+// disk.
+//
+// Thread rule: fixed once made; read from any thread.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +16,8 @@ namespace zept::server {
 
 class PageTemplates {
  public:
-  explicit PageTemplates(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  // Reads the folder's plain files; a folder that is missing or does not read holds none.
+  explicit PageTemplates(const std::filesystem::path& folder);
 
   // The file as it is; nothing for a name that is not a plain file name of the folder.
   std::optional<std::string> file(std::string_view name) const;
@@ -22,7 +27,7 @@ class PageTemplates {
                                   const std::map<std::string, std::string>& values) const;
 
  private:
-  std::filesystem::path folder_;
+  std::map<std::string, std::string, std::less<>> files_;  // by file name
 };
 
 }  // namespace zept::server

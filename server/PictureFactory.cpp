@@ -276,27 +276,63 @@ std::string drawAvatar(std::string_view name, std::string_view label, int size) 
   return encodePNG(surface.get());
 }
 
+// Relative luminance of a colour, as the accessibility guidelines define it.
+double luminanceOf(RGB c) {
+  auto linear = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+// A channel screen's title: the name in white on a rounded tab of the channel's hue, as the
+// bundle's own channels have it (24 points high, the height the title bar shows it at; as wide
+// as the name needs and at least 100 points).  The tab is opaque and dark enough for white to
+// read at 4.5 : 1 (a luminance of 0.16 at most), so the title reads on the day bar and on the
+// night one alike; the bar shows through only beyond its rounded corners.
+std::string drawTitleTab(std::string_view label, int hue, int scale) {
+  constexpr double kMostLuminance = 0.16;
+  RGB tab = hsv(hue, 0.62, 0.66);
+  for (double v = 0.66; luminanceOf(tab) > kMostLuminance && v > 0; v -= 0.01)
+    tab = hsv(hue, 0.62, v);
+  const double fontSize = 15.0 * scale;
+  double textWidth = 0;
+  if (cairo_font_face_t* face = cjkFontFace(); face && !label.empty()) {
+    Surface probe(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    Context measure(cairo_create(probe.get()));
+    cairo_set_font_face(measure.get(), face);
+    cairo_set_font_size(measure.get(), fontSize);
+    cairo_text_extents_t ext;
+    cairo_text_extents(measure.get(), std::string(label).c_str(), &ext);
+    textWidth = ext.x_advance;
+  }
+  // Whole points: the app scales the picture to the bar's height.
+  int points = std::max(100, static_cast<int>(std::ceil(textWidth / scale)) + 32);
+  points += points % 2;
+  int w = points * scale, h = 24 * scale;
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  Context cr(cairo_create(surface.get()));
+  roundedRect(cr.get(), 0, 0, w, h, 6.0 * scale);
+  cairo_set_source_rgb(cr.get(), tab.r, tab.g, tab.b);
+  cairo_fill(cr.get());
+  cairo_set_source_rgb(cr.get(), 1, 1, 1);
+  centredText(cr.get(), label, w / 2.0, h / 2.0, fontSize);
+  return encodePNG(surface.get());
+}
+
 std::string drawChannel(std::string_view kind, int channelId, std::string_view label, int scale,
                         int edition) {
   const int hue = (channelId * 47 + edition * 120) % 360;
   RGB base = hsv(hue, 0.6, 0.85);
   bool night = kind == "tuijian_theme1";
   if (night) base = hsv(hue, 0.5, 0.45);
+  if (kind == "navigation") return drawTitleTab(label, hue, scale);
   int w = 57, h = 57;
   if (kind == "background") w = h = 145;
-  if (kind == "navigation") w = 160, h = 44;
   if (kind == "tuijian" || night) w = h = 60;
   w *= scale;
   h *= scale;
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
   Context cr(cairo_create(surface.get()));
-  if (kind == "navigation") {
-    // A later edition tints the title.
-    RGB ink = edition == 0 ? RGB{1, 1, 1} : hsv(hue, 0.3, 1.0);
-    cairo_set_source_rgb(cr.get(), ink.r, ink.g, ink.b);
-    centredText(cr.get(), label, w / 2.0, h / 2.0, 20.0 * scale);
-    return encodePNG(surface.get());
-  }
   if (kind == "background") {
     cairo_set_source_rgb(cr.get(), base.r, base.g, base.b);
     cairo_paint(cr.get());
@@ -324,65 +360,94 @@ bool PictureFactory::isChannelImageKind(std::string_view kind) {
          kind == "tuijian_theme1";
 }
 
-const std::string& PictureFactory::photoJPEG(std::string_view name, int width, int height) {
-  std::string key =
-      "photo:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height);
+std::string PictureFactory::picture(std::string key, bool forGood,
+                                    const std::function<std::string()>& draw) {
+  std::shared_ptr<Picture> picture;
+  {
+    locks::MutexLock lock(mutex_);
+    if (forGood) {
+      auto& kept = forGood_[key];
+      if (!kept) kept = std::make_shared<Picture>();
+      picture = kept;
+    } else if (auto it = byKey_.find(key); it != byKey_.end()) {
+      recent_.splice(recent_.begin(), recent_, it->second);
+      picture = it->second->picture;
+    } else {
+      picture = std::make_shared<Picture>();
+      recent_.push_front({key, picture, 0});
+      byKey_.emplace(key, recent_.begin());
+    }
+  }
+  std::string bytes;
+  bool drawn = false;
+  {
+    locks::MutexLock drawing(picture->drawing);
+    if (!picture->bytes) {
+      // Kept in no more room than its bytes: an encoder's output grows by doubling.
+      picture->bytes = draw();
+      picture->bytes->shrink_to_fit();
+      drawn = true;
+    }
+    bytes = *picture->bytes;
+  }
+  if (!drawn || forGood) return bytes;
+  // Counted once drawn, while it is still kept; the least recently asked go past the bound.
   locks::MutexLock lock(mutex_);
-  auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, drawPhoto(name, width, height)).first;
-  return it->second;
+  auto it = byKey_.find(key);
+  if (it == byKey_.end() || it->second->picture != picture) return bytes;
+  it->second->counted = bytes.size() + key.size() + sizeof(Recent) + sizeof(Picture);
+  keptBytes_ += it->second->counted;
+  while (keptBytes_ > kKeptBytes && recent_.size() > 1) {
+    keptBytes_ -= recent_.back().counted;
+    byKey_.erase(recent_.back().key);
+    recent_.pop_back();
+  }
+  return bytes;
 }
 
-const std::string& PictureFactory::photoGIF(std::string_view name, int width, int height) {
+std::string PictureFactory::photoJPEG(std::string_view name, int width, int height) {
+  return picture(
+      "photo:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height),
+      false, [&] { return drawPhoto(name, width, height); });
+}
+
+std::string PictureFactory::photoGIF(std::string_view name, int width, int height) {
   return animated("gif:", name, width, height, kGifFrames);
 }
 
-const std::string& PictureFactory::videoClipGIF(std::string_view name, int width, int height) {
+std::string PictureFactory::videoClipGIF(std::string_view name, int width, int height) {
   return animated("clip:", name, width, height, kClipFrames);
 }
 
-const std::string& PictureFactory::animated(std::string_view kind, std::string_view name, int width,
-                                            int height, int frames) {
-  std::string key = std::string(kind) + std::string(name) + ":" + std::to_string(width) + "x" +
-                    std::to_string(height);
-  locks::MutexLock lock(mutex_);
-  auto it = cache_.find(key);
-  if (it == cache_.end())
-    it = cache_.emplace(key, drawAnimatedPhoto(name, width, height, frames)).first;
-  return it->second;
+std::string PictureFactory::animated(std::string_view kind, std::string_view name, int width,
+                                     int height, int frames) {
+  return picture(std::string(kind) + std::string(name) + ":" + std::to_string(width) + "x" +
+                     std::to_string(height),
+                 false, [&] { return drawAnimatedPhoto(name, width, height, frames); });
 }
 
-const std::string& PictureFactory::bannerJPEG(std::string_view name, int width, int height) {
-  std::string key =
-      "banner:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height);
-  locks::MutexLock lock(mutex_);
-  auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, drawPhoto(name, width, height)).first;
-  return it->second;
+std::string PictureFactory::bannerJPEG(std::string_view name, int width, int height) {
+  return picture(
+      "banner:" + std::string(name) + ":" + std::to_string(width) + "x" + std::to_string(height),
+      false, [&] { return drawPhoto(name, width, height); });
 }
 
-const std::string& PictureFactory::avatarPNG(std::string_view name, std::string_view label,
-                                             int size) {
-  std::string key = "avatar:" + std::string(name) + ":" + std::to_string(size);
-  locks::MutexLock lock(mutex_);
-  auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, drawAvatar(name, label, size)).first;
-  return it->second;
+std::string PictureFactory::avatarPNG(std::string_view name, std::string_view label, int size) {
+  return picture("avatar:" + std::string(name) + ":" + std::to_string(size), false,
+                 [&] { return drawAvatar(name, label, size); });
 }
 
-const std::string& PictureFactory::accountAvatarPNG(int64_t id, std::string_view screenName) {
-  return avatarPNG(std::to_string(id), screenName, kAccountAvatarSize);
+std::string PictureFactory::accountAvatarPNG(int64_t id, std::string_view screenName) {
+  const std::string name = std::to_string(id);
+  return picture("avatar:" + name + ":" + std::to_string(kAccountAvatarSize), true,
+                 [&] { return drawAvatar(name, screenName, kAccountAvatarSize); });
 }
 
-const std::string& PictureFactory::channelPNG(std::string_view kind, int channelId,
-                                              std::string_view label, int scale, int edition) {
-  std::string key = "channel:" + std::string(kind) + ":" + std::to_string(channelId) + ":" +
-                    std::to_string(scale) + ":" + std::to_string(edition);
-  locks::MutexLock lock(mutex_);
-  auto it = cache_.find(key);
-  if (it == cache_.end())
-    it = cache_.emplace(key, drawChannel(kind, channelId, label, scale, edition)).first;
-  return it->second;
+std::string PictureFactory::channelPNG(std::string_view kind, int channelId, std::string_view label,
+                                       int scale, int edition) {
+  return picture("channel:" + std::string(kind) + ":" + std::to_string(channelId) + ":" +
+                     std::to_string(scale) + ":" + std::to_string(edition),
+                 true, [&] { return drawChannel(kind, channelId, label, scale, edition); });
 }
 
 }  // namespace zept::server

@@ -26,7 +26,7 @@ class PlatformServer::Impl {
   // `site`: the request came to the mobile site's plain-http port.
   void handle(const httplib::Request& req, httplib::Response& res,
               const httplib::ContentReader* reader, bool site) {
-    RecordedRequest rec = recordedRequestOf(req, reader, {kMaxBodyBytes});
+    RecordedRequest rec = recordedRequestOf(req, reader, {.maxBody = kMaxBodyBytes});
     std::optional<EndpointScript> script;
     {
       locks::MutexLock lock(mutex);
@@ -265,6 +265,10 @@ void PlatformServer::shareWorldWith(ContentServer& content) {
   });
   locks::MutexLock lock(impl_->mutex);
   impl_->content = &content;
+}
+
+std::vector<RouteEntry> PlatformServer::routeTable() const {
+  return impl_->service.routeTable();
 }
 
 std::string PlatformServer::issueToken(int64_t userId) {

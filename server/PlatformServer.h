@@ -106,6 +106,9 @@ class PlatformServer {
   // The content server must outlive the platform; the platform lets go of it when it goes.
   void shareWorldWith(ContentServer& content);
 
+  // Every route the platform answers, with what each takes (PlatformService::routeTable).
+  std::vector<RouteEntry> routeTable() const;
+
   std::string issueToken(int64_t userId);
   // Later calls with the token answer error 21332 (revoked) or 21327 (expired).
   void revokeToken(const std::string& token);

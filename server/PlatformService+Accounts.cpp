@@ -16,6 +16,7 @@
 #include "server/DemoData.h"
 #include "server/PlatformReplies.h"
 #include "server/PlatformService.h"
+#include "server/Punycode.h"
 #include "server/ServerRequest.h"
 
 namespace zept::server {
@@ -191,13 +192,104 @@ std::string backAddressOf(const RecordedRequest& r) {
   return back;
 }
 
+// NFKC with full case folding (PlatformService::loginKey).
+std::string foldedAddress(std::string_view login);
+
+// The Cyrillic and Greek letters that look like a Latin letter, by the Latin letter they pass
+// for, in the lower case of NFKC with case folding (an upper-case lookalike, "В" for "B", is
+// folded to its lower case first, so it is here by that): whole words of such letters ("аре" in
+// Cyrillic) read as a Latin word ("ape").  Where a letter's two cases look like two Latin
+// letters (Greek "ν" like "v", its "Ν" like "N") the lower case, which addresses are typed in,
+// decides.  Not covered: other scripts' lookalikes (Armenian, Cherokee ...), Latin letters that
+// look like one another or like digits ("l" and "1", "rn" and "m"), which tell real addresses
+// apart, and marks over a letter.
+constexpr std::pair<char32_t, char> kLatinLookalikes[] = {
+    {U'α', 'a'}, {U'β', 'b'}, {U'γ', 'y'}, {U'ε', 'e'}, {U'ζ', 'z'}, {U'η', 'n'}, {U'ι', 'i'},
+    {U'κ', 'k'}, {U'ν', 'v'}, {U'ο', 'o'}, {U'ρ', 'p'}, {U'τ', 't'}, {U'υ', 'u'}, {U'χ', 'x'},
+    {U'ω', 'w'}, {U'а', 'a'}, {U'в', 'b'}, {U'е', 'e'}, {U'к', 'k'}, {U'м', 'm'}, {U'н', 'h'},
+    {U'о', 'o'}, {U'р', 'p'}, {U'с', 'c'}, {U'т', 't'}, {U'у', 'y'}, {U'х', 'x'}, {U'ь', 'b'},
+    {U'ѕ', 's'}, {U'і', 'i'}, {U'ј', 'j'}, {U'һ', 'h'}, {U'ӏ', 'l'}, {U'ү', 'y'}, {U'ԁ', 'd'},
+    {U'ԛ', 'q'}, {U'ԝ', 'w'},
+};
+
+std::u32string utf32Of(std::string_view text) {
+  std::u32string out;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    out += c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+  }
+  return out;
+}
+
+std::string utf8Of(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) {
+    uint8_t bytes[4];
+    int32_t n = 0;
+    UBool failed = false;
+    U8_APPEND(bytes, n, 4, static_cast<UChar32>(c), failed);
+    if (!failed) out.append(reinterpret_cast<const char*>(bytes), size_t(n));
+  }
+  return out;
+}
+
+// The text with each lookalike letter as the Latin letter it passes for.
+std::u32string skeletonOf(std::u32string text) {
+  for (char32_t& c : text) {
+    auto it = std::find_if(std::begin(kLatinLookalikes), std::end(kLatinLookalikes),
+                           [c](const auto& pair) { return pair.first == c; });
+    if (it != std::end(kLatinLookalikes)) c = static_cast<char32_t>(it->second);
+  }
+  return text;
+}
+
+// A domain label (folded) as mail and name servers carry it: its skeleton in ASCII, a label of
+// other characters as "xn--" and its Punycode; one given as "xn--..." is read back first, so
+// that both spellings of a label are one.  A label that is no Punycode stays as it is.
+std::string asciiLabelOf(std::string_view label) {
+  std::u32string text = utf32Of(label);
+  if (label.starts_with("xn--")) {
+    if (auto decoded = textOfPunycode(label.substr(4)))
+      text = utf32Of(foldedAddress(utf8Of(*decoded)));
+  }
+  text = skeletonOf(std::move(text));
+  if (std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; }))
+    return utf8Of(text);
+  auto encoded = punycodeOf(text);
+  return encoded ? "xn--" + *encoded : std::string(label);
+}
+
 }  // namespace
+
+std::string PlatformService::accountKey(std::string_view login) {
+  const std::string key = loginKey(login);
+  const size_t at = key.rfind('@');
+  if (at == std::string::npos) return utf8Of(skeletonOf(utf32Of(key)));
+  std::string out = utf8Of(skeletonOf(utf32Of(std::string_view(key).substr(0, at)))) + "@";
+  const std::string_view domain = std::string_view(key).substr(at + 1);
+  for (size_t start = 0; start <= domain.size();) {
+    const size_t dot = std::min(domain.find('.', start), domain.size());
+    if (start > 0) out += '.';
+    out += asciiLabelOf(domain.substr(start, dot - start));
+    start = dot + 1;
+  }
+  return out;
+}
 
 bool PlatformService::isPlainAddress(std::string_view login) {
   return everyCharacter(login, [](char32_t c) { return !hidesOrReorders(c) && !isUnsettled(c); });
 }
 
 std::string PlatformService::loginKey(std::string_view login) {
+  return foldedAddress(login);
+}
+
+namespace {
+
+std::string foldedAddress(std::string_view login) {
   // Mail hosts tell neither the domain nor, in practice, the local part apart by case, and two
   // accounts whose addresses differ in case alone, or in a letter's width, style or composition
   // ("ｒｅａｄｅｒ", a mathematical bold "𝐫", "é" as one character or as "e" and an accent),
@@ -212,6 +304,8 @@ std::string PlatformService::loginKey(std::string_view login) {
   folded.toUTF8String(key);
   return key;
 }
+
+}  // namespace
 
 std::string hexOf(const unsigned char* bytes, size_t size) {
   static const char digits[] = "0123456789abcdef";
@@ -281,8 +375,9 @@ ServerReply PlatformService::registerSubmit(const RecordedRequest& r) {
   {
     locks::MutexLock changing(changeMutex_);
     locks::MutexLock lock(mutex_);
-    // One account an address, whatever the case, width, style or composition of its letters.
-    if (loginIndex_.count(login) || loginKeyIndex_.count(loginKey(login)))
+    // One account an address, whatever the case, width, style or composition of its letters,
+    // letters of another script that look like its own, or the spelling of its domain.
+    if (loginIndex_.count(login) || loginKeyIndex_.count(accountKey(login)))
       return registerPage(r, "该邮箱已注册");
     const int64_t id = newestUserId_ + 1;
     std::string name = login.substr(0, at);

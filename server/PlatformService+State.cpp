@@ -171,6 +171,8 @@ struct PlatformService::KeptState {
 };
 
 void PlatformService::keepIn(const std::filesystem::path& folder) {
+  // Held before anything there is read or written: a second server over it is refused.
+  folderHeld_.emplace(folder, "state.lock");
   // At start, before any request: the files are read and written under the locks.
   locks::MutexLock changing(changeMutex_);
   locks::MutexLock lock(mutex_);

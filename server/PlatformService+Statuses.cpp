@@ -16,7 +16,7 @@ namespace zept::server {
 // lists' counts, and look up what the index does not tell (the account a request names, whom
 // the viewer follows).
 
-ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t viewer) const {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
   const int64_t author = idIn(user);
@@ -28,7 +28,7 @@ ServerReply PlatformService::userTimeline(const RecordedRequest& r, int64_t view
   });
 }
 
-ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) const {
   const std::string name = userById(viewer)->value("screen_name", "");
   const size_t total = index_.countNaming(name);
   std::vector<StatusRef> shown =
@@ -38,7 +38,7 @@ ServerReply PlatformService::mentions(const RecordedRequest& r, int64_t viewer) 
   });
 }
 
-ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t viewer) const {
   std::vector<int64_t> authors = followedBy(viewer);
   authors.push_back(viewer);
   std::sort(authors.begin(), authors.end());
@@ -54,7 +54,7 @@ ServerReply PlatformService::friendsTimeline(const RecordedRequest& r, int64_t v
 
 // The comments' pages are picked where the comments are kept (the content server's record, or the
 // platform's own: PlatformReading), a page at a time.
-ServerReply PlatformService::commentsToMe(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::commentsToMe(const RecordedRequest& r, int64_t viewer) const {
   // Newest first, "count" a page, the page numbered "page" (from 1).
   const CommentsWanted wanted{viewer, 0, PlatformReading::skippedBy(r), size_t(countOf(r))};
   return later(viewer, [wanted](PlatformReading& reading) {
@@ -63,7 +63,7 @@ ServerReply PlatformService::commentsToMe(const RecordedRequest& r, int64_t view
   });
 }
 
-ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t viewer) const {
   const StatusRef status = index_.find(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
   // Newest first, "count" a page from "max_id" on (inclusive), the page numbered "page" (from 1)
@@ -78,7 +78,7 @@ ServerReply PlatformService::commentsShow(const RecordedRequest& r, int64_t view
   });
 }
 
-ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t viewer) const {
   const StatusRef status = index_.find(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
   return later(viewer, [&r, reposts = index_.repostsOf(status->id)](PlatformReading& reading) {
@@ -90,15 +90,22 @@ ServerReply PlatformService::repostTimeline(const RecordedRequest& r, int64_t vi
   });
 }
 
-ServerReply PlatformService::counts(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::counts(const RecordedRequest& r, int64_t viewer) const {
+  // A page's statuses at most, each read once however often it is named: more is refused before
+  // any is looked up.
   std::vector<int64_t> ids;
-  std::string listed = r.paramOr("ids");
-  size_t start = 0;
-  while (start <= listed.size() && !listed.empty()) {
+  std::set<int64_t> named;
+  const std::string listed = r.paramOr("ids");
+  for (size_t start = 0; start < listed.size();) {
     size_t comma = listed.find(',', start);
-    ids.push_back(
-        idOf(listed.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-    if (comma == std::string::npos) break;
+    if (comma == std::string::npos) comma = listed.size();
+    const int64_t id = idOf(listed.substr(start, comma - start));
+    if (named.insert(id).second) {
+      if (ids.size() == size_t(kMostCount))
+        return error(r, kErrInvalidParameter,
+                     "ids: at most " + std::to_string(kMostCount) + " statuses");
+      ids.push_back(id);
+    }
     start = comma + 1;
   }
   return later(viewer, [ids](PlatformReading& reading) {
@@ -114,7 +121,7 @@ ServerReply PlatformService::counts(const RecordedRequest& r, int64_t viewer) {
   });
 }
 
-ServerReply PlatformService::friends(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::friends(const RecordedRequest& r, int64_t viewer) const {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
   std::vector<int64_t> followed = followedBy(idIn(user));
@@ -136,7 +143,7 @@ ServerReply PlatformService::friends(const RecordedRequest& r, int64_t viewer) {
   });
 }
 
-ServerReply PlatformService::userShow(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::userShow(const RecordedRequest& r, int64_t viewer) const {
   const Json* user = namedUser(r, viewer, "uid", "screen_name");
   if (!user) return error(r, kErrNoSuchUser, "User does not exists!");
   const int64_t id = idIn(user);
@@ -152,7 +159,7 @@ ServerReply PlatformService::userShow(const RecordedRequest& r, int64_t viewer) 
   });
 }
 
-ServerReply PlatformService::friendshipShow(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::friendshipShow(const RecordedRequest& r, int64_t viewer) const {
   const Json* source =
       r.param("source_id") ? userById(idOf(r.param("source_id"))) : userById(viewer);
   const Json* target = namedUser(r, 0, "target_id", "target_screen_name");
@@ -201,7 +208,7 @@ ServerReply PlatformService::followedAccount(int64_t viewer, int64_t account) {
       std::move(now));
 }
 
-ServerReply PlatformService::statusShow(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::statusShow(const RecordedRequest& r, int64_t viewer) const {
   const StatusRef status = index_.find(idOf(r.param("id")));
   if (!status) return error(r, kErrNoSuchStatus, "target weibo does not exist!");
   return later(viewer, [status](PlatformReading& reading) {
@@ -234,7 +241,7 @@ ServerReply PlatformService::statusDestroy(const RecordedRequest& r, int64_t vie
   return later(viewer, shown, std::move(before));
 }
 
-ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewer) {
+ServerReply PlatformService::unreadCount(const RecordedRequest& r, int64_t viewer) const {
   int64_t uid = idOf(r.param("uid"));
   if (uid != 0 && uid != viewer) return error(r, kErrAuthFailed, "auth faild!", 403);
   std::map<std::string, int> reset;

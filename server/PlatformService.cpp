@@ -70,23 +70,45 @@ PlatformService::PlatformService(const std::filesystem::path& dataFile,
   }
   using S = PlatformService;
   routes_ = {
-      {"/2/statuses/user_timeline.json", {.handler = &S::userTimeline}},
-      {"/2/statuses/mentions.json", {.handler = &S::mentions}},
-      {"/2/statuses/friends_timeline.json", {.handler = &S::friendsTimeline}},
-      {"/2/comments/to_me.json", {.handler = &S::commentsToMe}},
-      {"/2/comments/show.json", {.handler = &S::commentsShow}},
-      {"/2/statuses/repost_timeline.json", {.handler = &S::repostTimeline}},
-      {"/2/statuses/count.json", {.handler = &S::counts}},
-      {"/2/friendships/friends.json", {.handler = &S::friends}},
-      {"/2/users/show.json", {.handler = &S::userShow}},
-      {"/2/friendships/show.json", {.handler = &S::friendshipShow}},
-      {"/2/friendships/create.json", {.writer = &S::friendshipCreate}},
-      {"/2/friendships/destroy.json", {.writer = &S::friendshipDestroy}},
-      {"/2/statuses/show.json", {.handler = &S::statusShow}},
-      {"/2/statuses/destroy.json", {.writer = &S::statusDestroy}},
-      {"/2/remind/unread_count.json", {.handler = &S::unreadCount}},
-      {"/2/remind/set_count.json", {.writer = &S::setCount}},
+      {"/2/statuses/user_timeline.json",
+       {.handler = &S::userTimeline, .inputs = "uid:account count:count=200 page:page"}},
+      {"/2/statuses/mentions.json",
+       {.handler = &S::mentions, .inputs = "count:count=200 page:page"}},
+      {"/2/statuses/friends_timeline.json",
+       {.handler = &S::friendsTimeline, .inputs = "count:count=200 max_id:cursor"}},
+      {"/2/comments/to_me.json",
+       {.handler = &S::commentsToMe, .inputs = "count:count=200 page:page"}},
+      {"/2/comments/show.json",
+       {.handler = &S::commentsShow,
+        .inputs = "id:status count:count=200 max_id:cursor page:page"}},
+      {"/2/statuses/repost_timeline.json",
+       {.handler = &S::repostTimeline, .inputs = "id:status count:count=200 max_id:cursor"}},
+      {"/2/statuses/count.json", {.handler = &S::counts, .inputs = "ids:statuses=200"}},
+      {"/2/friendships/friends.json",
+       {.handler = &S::friends, .inputs = "uid:account count:count=200"}},
+      {"/2/users/show.json", {.handler = &S::userShow, .inputs = "uid:account"}},
+      {"/2/friendships/show.json",
+       {.handler = &S::friendshipShow, .inputs = "source_id:account target_id:account"}},
+      {"/2/friendships/create.json", {.writer = &S::friendshipCreate, .inputs = "uid:account"}},
+      {"/2/friendships/destroy.json", {.writer = &S::friendshipDestroy, .inputs = "uid:account"}},
+      {"/2/statuses/show.json", {.handler = &S::statusShow, .inputs = "id:status"}},
+      {"/2/statuses/destroy.json", {.writer = &S::statusDestroy, .inputs = "id:status"}},
+      {"/2/remind/unread_count.json", {.handler = &S::unreadCount, .inputs = ""}},
+      {"/2/remind/set_count.json", {.writer = &S::setCount, .inputs = "type:text=16"}},
   };
+}
+
+std::vector<RouteEntry> PlatformService::routeTable() const {
+  std::vector<RouteEntry> table;
+  for (const auto& [path, route] : routes_)
+    table.push_back({route.writer ? "POST" : "GET", path, routeInputs(route.inputs), {}});
+  // The sign-in, the token exchange, the registration page and the pictures (readAnswer).
+  table.push_back({"GET", "/oauth2/authorize", {}, {}});
+  table.push_back({"POST", "/oauth2/access_token", {}, {}});
+  table.push_back({"GET", kRegisterPath, {}, {}});
+  table.push_back({"GET", "/avatar/{account}.png", {}, {}});
+  table.push_back({"GET", "/pic/large/{status}.jpg", {}, {}});
+  return table;
 }
 
 void PlatformService::setPostedStatuses(
@@ -323,9 +345,11 @@ ServerReply PlatformService::readAnswer(const RecordedRequest& r, const std::str
   if (path.rfind("/avatar/", 0) == 0 && path.size() > 12 && path.ends_with(".png")) {
     const Json* user = userById(idOf(path.substr(8, path.size() - 12)));
     if (!user) return error(r, kErrNoSuchUser, "User does not exists!", 404);
-    return pictureReply(
-        pictures_.accountAvatarPNG(user->at("id").get<int64_t>(), user->value("screen_name", "")),
-        "image/png");
+    // Drawn once the lock is let go: a drawing takes long.
+    return later(0, [this, id = user->at("id").get<int64_t>(),
+                     name = user->value("screen_name", "")](PlatformReading&) {
+      return pictureReply(pictures_.accountAvatarPNG(id, name), "image/png");
+    });
   }
   if (path.rfind("/pic/", 0) == 0 && path.ends_with(".jpg")) {
     size_t slash = path.rfind('/');
@@ -430,7 +454,7 @@ void PlatformService::addUser(Json user) {
   index_.addName(user.value("screen_name", ""));
   if (std::string login = user.value("login", ""); !login.empty()) {
     loginIndex_.emplace(login, index);
-    loginKeyIndex_[loginKey(login)].push_back(index);
+    loginKeyIndex_[accountKey(login)].push_back(index);
   }
   users.push_back(std::move(user));
 }
@@ -445,14 +469,14 @@ const PlatformService::Json* PlatformService::userByName(const std::string& scre
   return it == nameIndex_.end() ? nullptr : &data_["users"][it->second];
 }
 
-// The account registered under the login as typed, else the one account whose login differs
-// from it in case alone (accounts registered before logins were told apart so may share a key:
+// The account registered under the login as typed, else the one account whose login is the
+// same to accountKey (accounts registered before logins were told apart so may share a key:
 // then none of them is meant).
 const PlatformService::Json* PlatformService::userByLogin(const std::string& login) const {
   if (login.empty()) return nullptr;
   if (auto it = loginIndex_.find(login); it != loginIndex_.end())
     return &data_["users"][it->second];
-  auto same = loginKeyIndex_.find(loginKey(login));
+  auto same = loginKeyIndex_.find(accountKey(login));
   if (same == loginKeyIndex_.end() || same->second.size() != 1) return nullptr;
   return &data_["users"][same->second.front()];
 }
@@ -550,7 +574,7 @@ std::optional<UserFacts> PlatformService::userFacts(int64_t id, int64_t viewer) 
 
 ServerReply PlatformService::later(int64_t viewer,
                                    std::function<ServerReply(PlatformReading&)> build,
-                                   PlatformFacts known) {
+                                   PlatformFacts known) const {
   visit_->build = std::move(build);
   visit_->known = std::move(known);
   visit_->viewer = viewer;

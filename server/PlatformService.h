@@ -63,11 +63,13 @@
 #include <vector>
 
 #include "server/ContentService.h"
+#include "server/HomeLock.h"
 #include "server/PictureFactory.h"
 #include "server/PlatformComments.h"
 #include "server/PlatformReading.h"
 #include "server/RateBound.h"
 #include "server/ReaderRecords.h"
+#include "server/RouteTable.h"
 #include "server/ServerRequest.h"
 #include "server/StatusIndex.h"
 #include "server/locks/Locks.h"
@@ -97,6 +99,11 @@ class PlatformService {
 
   ServerReply handle(const RecordedRequest& request) EXCLUDES(changeMutex_, mutex_, besideMutex_);
 
+  // Every route: the "/2/" methods, the sign-in and registration pages and the pictures
+  // (RouteTable.h).  Each one's work and the memory it takes are bounded by what it answers,
+  // however many statuses and comments the platform and the content server beside it hold.
+  std::vector<RouteEntry> routeTable() const;
+
   // The address clients reach the platform's API at ("https://api.ziza.example"), which the
   // addresses of avatars and photos begin with.
   void setPictureAddress(std::string address) EXCLUDES(mutex_);
@@ -112,7 +119,8 @@ class PlatformService {
   // from the newest snapshot that reads and the change files after it: a snapshot that does
   // not read is set aside as "state.json.damaged" (".damaged.1" ... beside an earlier one), and a
   // record or change that does not read costs itself alone.  A change the disk refuses is not
-  // made: its request is answered with kStorageRefused.
+  // made: its request is answered with kStorageRefused.  The folder is held first (HomeLock): throws
+  // std::runtime_error when it cannot be held.
   void keepIn(const std::filesystem::path& folder) EXCLUDES(changeMutex_, mutex_);
 
   // Where the statuses readers post through the content server come from (the content server
@@ -157,13 +165,17 @@ class PlatformService {
   // held (a change: a writer, which keeps its change through the request's hold of mutex_,
   // keep()).  Called through the route's member pointer, which the analysis does not follow:
   // lockedAnswer takes what the route's kind names, and the analysis checks each handler's
-  // body against its declaration.
-  using Handler = ServerReply (PlatformService::*)(const RecordedRequest&, int64_t viewer);
+  // body against its declaration.  A read's handler is const: reads take mutex_ as changes do,
+  // so only that keeps a change out of a read (it hands the answer to build to the request's
+  // visit, later()).
+  using Handler = ServerReply (PlatformService::*)(const RecordedRequest&, int64_t viewer) const;
   using Writer = ServerReply (PlatformService::*)(const RecordedRequest&, int64_t viewer,
                                                   locks::MutexLock& held);
   struct Route {
     Handler handler = nullptr;
     Writer writer = nullptr;
+    // What it reads of the request beside "access_token" (routeInputs' form): see routeTable.
+    std::string_view inputs = {};
   };
   struct Token {
     int64_t userId = 0;
@@ -212,6 +224,11 @@ class PlatformService {
   // domain and in the local part, so that neither case nor a letter's width, style or
   // composition makes another account.
   static std::string loginKey(std::string_view login);
+  // What tells accounts apart: the loginKey with letters of other scripts that look like Latin
+  // ones ("аре" in Cyrillic for "ape") read as those, and each label of the domain in its ASCII
+  // form (Punycode, "例子" as "xn--fsqu00a"), so that neither a lookalike nor the other spelling
+  // of a domain makes a second account of an address.
+  static std::string accountKey(std::string_view login);
   // Adds an account of the data or a registered one, and indexes it.
   void addUser(Json user) REQUIRES(mutex_);
   // OAuth2.
@@ -236,26 +253,26 @@ class PlatformService {
   ServerReply accessToken(const RecordedRequest& r, locks::MutexLock& held)
       REQUIRES(changeMutex_, mutex_);
   // REST methods; `viewer` is the token's account.
-  ServerReply userTimeline(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply mentions(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply friendsTimeline(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply commentsToMe(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply commentsShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply repostTimeline(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply counts(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply friends(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply userShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
-  ServerReply friendshipShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply userTimeline(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply mentions(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply friendsTimeline(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply commentsToMe(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply commentsShow(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply repostTimeline(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply counts(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply friends(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply userShow(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
+  ServerReply friendshipShow(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
   ServerReply friendshipCreate(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
       REQUIRES(changeMutex_, mutex_);
   ServerReply friendshipDestroy(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
       REQUIRES(changeMutex_, mutex_);
   // The answer to a follow or unfollow: the account followed, as the change left it.
   ServerReply followedAccount(int64_t viewer, int64_t account) REQUIRES(mutex_);
-  ServerReply statusShow(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply statusShow(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
   ServerReply statusDestroy(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
       REQUIRES(changeMutex_, mutex_);
-  ServerReply unreadCount(const RecordedRequest& r, int64_t viewer) REQUIRES(mutex_);
+  ServerReply unreadCount(const RecordedRequest& r, int64_t viewer) const REQUIRES(mutex_);
   ServerReply setCount(const RecordedRequest& r, int64_t viewer, locks::MutexLock& held)
       REQUIRES(changeMutex_, mutex_);
 
@@ -284,7 +301,7 @@ class PlatformService {
   // Has the answer built once the lock is let go (PlatformReading), knowing what the request
   // learnt under the lock already: the request's reply (handle() answers the built one).
   ServerReply later(int64_t viewer, std::function<ServerReply(PlatformReading&)> build,
-                    PlatformFacts known = {}) REQUIRES(mutex_);
+                    PlatformFacts known = {}) const REQUIRES(mutex_);
   // "2.00" and the prefix before 128 bits from the system's generator, in hex; empty when the
   // generator fails.
   static std::string newSecret(const char* prefix);
@@ -429,13 +446,15 @@ class PlatformService {
   std::map<int64_t, size_t> userIndex_ GUARDED_BY(mutex_);
   // By login as registered.
   std::map<std::string, size_t> loginIndex_ GUARDED_BY(mutex_);
-  std::map<std::string, std::vector<size_t>> loginKeyIndex_ GUARDED_BY(mutex_);  // by loginKey
+  std::map<std::string, std::vector<size_t>> loginKeyIndex_ GUARDED_BY(mutex_);  // by accountKey
   // The first of each screen name.
   std::map<std::string, size_t> nameIndex_ GUARDED_BY(mutex_);
   int64_t newestUserId_ GUARDED_BY(mutex_) = 0;
   // Set by keepIn at start, before any request, and the same from then on; the journal has a
   // lock of its own.
   std::unique_ptr<StateJournal> journal_;
+  // The folder held ("state.lock") from keepIn on: a second server over it is refused.
+  std::optional<HomeLock> folderHeld_;
   // The accounts' pictures, served as "/avatar/<id>.png" at the picture address.
   PictureFactory pictures_;
   RateBound registrations_{kRegistrationsFromOneNetwork, kRegistrationsInAll};

@@ -1,6 +1,7 @@
 #include "server/StatusLists.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "server/DemoData.h"
 
@@ -10,6 +11,30 @@ namespace {
 
 bool eidBelow(const DemoStatus* a, const DemoStatus* b) {
   return a->eid < b->eid;
+}
+
+bool isVideoNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+// The names of the video pages a text links ("{base}/video/<name>.html", a name of at most 64
+// letters, digits, "_" and "-"), each once.
+std::vector<std::string> videoNamesIn(std::string_view text) {
+  static const std::string kLink = std::string(kBase) + "/video/";
+  constexpr std::string_view kPage = ".html";
+  std::vector<std::string> names;
+  for (size_t at = text.find(kLink); at != std::string_view::npos; at = text.find(kLink, at)) {
+    at += kLink.size();
+    size_t end = at;
+    while (end < text.size() && isVideoNameCharacter(text[end])) ++end;
+    if (end > at && end - at <= 64 && text.substr(end).starts_with(kPage)) {
+      std::string name(text.substr(at, end - at));
+      if (std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(std::move(name));
+    }
+  }
+  return names;
 }
 
 }  // namespace
@@ -45,6 +70,11 @@ const StatusList* StatusLists::channel(const std::string& id) const {
   return found == channels_.end() ? nullptr : &found->second;
 }
 
+const DemoStatus* StatusLists::video(const std::string& name) const {
+  auto found = videos_.find(name);
+  return found == videos_.end() || found->second.empty() ? nullptr : found->second.front();
+}
+
 std::vector<StatusList*> StatusLists::listsOf(const DemoStatus& s) {
   std::vector<StatusList*> lists;
   const bool listed = !s.product && !s.channels.empty();
@@ -73,6 +103,10 @@ void StatusLists::add(const DemoStatus& s) {
     statuses.insert(std::upper_bound(statuses.begin(), statuses.end(), &s, eidBelow), &s);
     list->newest = std::max(list->newest, s.time);
   }
+  for (std::string& name : videoNamesIn(s.text)) {
+    auto& linking = videos_[std::move(name)];
+    linking.insert(std::upper_bound(linking.begin(), linking.end(), &s, eidBelow), &s);
+  }
 }
 
 void StatusLists::remove(const DemoStatus& s) {
@@ -85,6 +119,14 @@ void StatusLists::remove(const DemoStatus& s) {
     if (s.time < list->newest) continue;
     list->newest = -1;
     for (const DemoStatus* other : statuses) list->newest = std::max(list->newest, other->time);
+  }
+  for (const std::string& name : videoNamesIn(s.text)) {
+    auto found = videos_.find(name);
+    if (found == videos_.end()) continue;
+    auto& linking = found->second;
+    auto at = std::lower_bound(linking.begin(), linking.end(), &s, eidBelow);
+    if (at != linking.end() && *at == &s) linking.erase(at);
+    if (linking.empty()) videos_.erase(found);
   }
 }
 

@@ -39,6 +39,8 @@ class StatusLists {
   const StatusList& topic(int64_t topic) const;
   // The list of a channel number or of a sub-channel id; null for neither.
   const StatusList* channel(const std::string& id) const;
+  // The first status (by eid) whose text links the video page of that name; null when none does.
+  const DemoStatus* video(const std::string& name) const;
 
  private:
   static const StatusList& find(const std::map<int64_t, StatusList>& lists, int64_t key);
@@ -51,6 +53,8 @@ class StatusLists {
   std::map<std::string, StatusList, std::less<>> channels_;
   StatusList feed_, hot_, products_;
   std::map<int64_t, StatusList> areas_, topics_;
+  // By video page name, the statuses linking it, oldest first by eid.
+  std::map<std::string, std::vector<const DemoStatus*>, std::less<>> videos_;
 };
 
 }  // namespace zept::server

@@ -40,7 +40,6 @@
 #include <vector>
 
 #include "server/ContentServer.h"
-#include "server/HomeLock.h"
 #include "server/LocalAuthority.h"
 #include "server/PlatformServer.h"
 
@@ -179,11 +178,9 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    // Each folder is this server's alone while it runs, held before anything in it is read or
-    // written (the platform's authority files included).
-    std::optional<zept::server::HomeLock> homeHeld, platformHeld;
-    if (!options.homeDir.empty()) homeHeld.emplace(options.homeDir, "writes.lock");
-    if (platformHome) platformHeld.emplace(*platformHome, "state.lock");
+    // Each folder is this server's alone while it runs: the services hold them (HomeLock)
+    // before they read or write anything there, and the platform's is held before its authority
+    // files are opened.
     zept::server::ContentServer server(options);
     for (const std::string& path : limited)
       server.script(path, zept::server::EndpointScript::overLimit());
@@ -195,18 +192,21 @@ int main(int argc, char** argv) {
     std::vector<std::string> platformLines;
     if (platformHome) {
       if (platformHosts.empty()) platformHosts = {"api.ziza.example", "m.ziza.example"};
-      auto authority = zept::server::LocalAuthority::open(*platformHome, platformHosts);
-      if (std::string kept = authority.issueServerCertificate(platformHosts); !kept.empty())
-        std::fprintf(stderr, "zept-server: %s\n", kept.c_str());
+      using zept::server::LocalAuthority;
       zept::server::PlatformServer::Options platformOptions;
       platformOptions.contentDataDir = options.dataDir;
-      platformOptions.certificateFile = authority.serverCertificateFile();
-      platformOptions.keyFile = authority.serverKeyFile();
+      platformOptions.certificateFile = LocalAuthority::serverCertificateFileIn(*platformHome);
+      platformOptions.keyFile = LocalAuthority::serverKeyFileIn(*platformHome);
       platformOptions.homeDir = *platformHome;
       // The platform's demo data beside the content server's, one world.
       if (std::filesystem::exists(options.dataDir / "platform.json"))
         platformOptions.dataFile = options.dataDir / "platform.json";
+      // Made first, so that its folder is held before the authority writes there; the
+      // certificate is read only once it starts.
       platform = std::make_unique<zept::server::PlatformServer>(platformOptions);
+      auto authority = LocalAuthority::open(*platformHome, platformHosts);
+      if (std::string kept = authority.issueServerCertificate(platformHosts); !kept.empty())
+        std::fprintf(stderr, "zept-server: %s\n", kept.c_str());
       platform->shareWorldWith(server);
       server.checkBindingsWith([p = platform.get()](int64_t user, const std::string& token) {
         return p->tokenBelongsTo(user, token);

@@ -27,12 +27,12 @@
 // (support/Aims.h).
 // After the timing of every opening (in the child, for a second start) what it made is held to
 // what it should have made: the list's 20 records the server's first page of the channel, in
-// its order, each status with its text and its author's id and name, read from the server's own
-// data; the list showing the rows its records and row heights call for, each its record's text
-// and author (bench/app/ChannelRows.h); every row's text drawn (its box in the frame holds ink: a
-// drawing that draws nothing shows) and drawn as the text measurer draws it alone, beside and
-// below its picture (a text cut short shows); and the composed frame, byte for byte, the frame
-// the window's compositor composes from scratch of the same screen.
+// its order, each status with its text, its author's id and name, its time, counts and whether
+// it has a picture, read from the server's own data; the list showing the rows its records and row
+// heights call for, each its record's text and author (bench/app/ChannelRows.h); every row's text
+// drawn (its box in the frame holds ink: a drawing that draws nothing shows) and drawn as the text
+// measurer draws it alone, beside and below its picture (a text cut short shows); and the composed
+// frame, byte for byte, the frame the window's compositor composes from scratch of the same screen.
 // The main thread's instructions in a second start's opening (the dump named "opening" in the
 // file of the child's first thread, ending in .1-01):
 //   ZEPT_BENCH_SHORT=1 valgrind --tool=callgrind --separate-threads=yes
@@ -51,6 +51,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CoreText/TextMeasurer.h"
@@ -124,6 +125,17 @@ std::string pageDifference(zeptbench::RunningApp& running,
             zeptbench::differingBytes(where + "its author's name", name, made->user->screenName);
         !d.empty())
       return d;
+    // Its time, counts and whether it has a picture, as the row shows them.
+    const std::pair<const char*, std::pair<int64_t, int64_t>> shown[] = {
+        {"its time", {sent.time, made->createdAt}},
+        {"its comments", {data.commentCount(sent.eid), made->commentsCount}},
+        {"its reposts", {data.repostCount(sent.eid), made->retweetsCount}},
+        {"its likes", {sent.likes, made->likeCount}},
+        {"its picture", {!sent.picture.empty(), !made->thumbnailPic.empty()}}};
+    for (const auto& [what, values] : shown)
+      if (values.first != values.second)
+        return where + what + " " + std::to_string(values.second) + " where " +
+               std::to_string(values.first) + " was sent";
   }
   return {};
 }

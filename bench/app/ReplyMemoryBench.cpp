@@ -18,7 +18,8 @@
 // leaving and the warning the app keeps at most a quarter of the reply (or 4 MB) beyond what it
 // held before the tap; the channel's page leaves at most 1 MB in Library/Caches.
 // After the timing a case fails when the list did not show its first page (20 rows, the one
-// seminar, or for the channel the list's failure and no row), the screen outlived the leaving
+// seminar, each the seminar sent in its place with its title and whole description, or for the
+// channel the list's failure and no row), the screen outlived the leaving
 // or the refused page left more than 1 MB in Library/Caches, and, in the full run (not with
 // ZEPT_BENCH_SHORT), when it missed an aim of its memory: at a tenth of the sizes the process's
 // own swing of a few MB is as large as what they bound.
@@ -52,6 +53,7 @@
 #include "UIKit/UITableView.h"
 #include "core/NSGlobe.h"
 #include "core/StoredKeys.h"
+#include "model/NSSeminar.h"
 #include "screens/reading/ChannelViewController.h"
 #include "support/TemporaryFolder.h"
 
@@ -111,19 +113,50 @@ std::string seminarJson(int id, const std::string& description) {
   return s;
 }
 
-std::string seminarList(int count, size_t descriptionChars) {
+constexpr const char* kShortDescription =
+    "邀请连锁品牌运营负责人，分享会员分层、社群运营与复购提升的实战经验，欢迎门店经营者提问交流。";
+
+// The description of the list's newest seminar: `chars` characters, or the short one.
+std::string firstDescription(size_t chars) {
+  if (chars == 0) return kShortDescription;
   std::string description;
-  for (size_t i = 0; i < descriptionChars; ++i) description += i % 50 == 49 ? "。" : "会";
+  for (size_t i = 0; i < chars; ++i) description += i % 50 == 49 ? "。" : "会";
+  return description;
+}
+
+// `count` seminars, newest (the highest id) first.
+std::string seminarList(int count, size_t descriptionChars) {
   std::string reply = "[";
   for (int i = 0; i < count; ++i) {
     if (i) reply += ",";
-    reply +=
-        seminarJson(count - i, i == 0 && descriptionChars ? description
-                                                          : "邀请连锁品牌运营负责人，分享会员分层、"
-                                                            "社群运营与复购提升的实战经验，欢迎门店"
-                                                            "经营者提问交流。");
+    reply += seminarJson(
+        count - i, i == 0 ? firstDescription(descriptionChars) : std::string(kShortDescription));
   }
   return reply + "]";
+}
+
+// What is wrong with the seminars the list holds, its first page of the `count` written: each
+// the one written in its place, with its title and description.
+std::string wrongSeminars(ChannelViewController& list, int count, size_t descriptionChars) {
+  ValueArray& shown = list.statuses();
+  for (size_t i = 0; shown && i < shown->count(); ++i) {
+    const auto seminar = shown->objectAtIndex(i).object<NSSeminar>();
+    const int64_t id = count - int64_t(i);
+    const std::string where = "row " + std::to_string(i) + ": ";
+    if (!seminar) return where + "no seminar";
+    if (seminar->seminarId != id)
+      return where + "seminar " + std::to_string(seminar->seminarId) + " where " +
+             std::to_string(id) + " was sent";
+    const std::string title = "母婴门店会员运营实战第" + std::to_string(id) + "期";
+    const std::string description =
+        i == 0 ? firstDescription(descriptionChars) : std::string(kShortDescription);
+    if (seminar->theme != title)
+      return where + "the title \"" + seminar->theme + "\" where \"" + title + "\" was sent";
+    if (seminar->info != description)
+      return where + "a description of " + std::to_string(seminar->info.size()) +
+             " bytes, not the " + std::to_string(description.size()) + " sent";
+  }
+  return {};
 }
 
 // The content server of the case in a process of its own, so that its copies of the reply are
@@ -203,13 +236,19 @@ int runCase(const std::string& name, bool shortMode) {
   // The rows of the list's first page; none for a reply the list refuses, which shows its
   // failure instead.
   size_t rowsExpected = 0;
+  // The seminars sent and the first one's description's characters (0: the short one).
+  int seminars = 0;
+  size_t descriptionChars = 0;
   double aim = 0;
   if (name == "list") {
-    reply = seminarList(20000 / scale, 0);
+    seminars = 20000 / scale;
+    reply = seminarList(seminars, 0);
     rowsExpected = 20;  // the list's first page
     aim = 2.0;
   } else if (name == "description") {
-    reply = seminarList(1, 3000000 / scale);
+    seminars = 1;
+    descriptionChars = 3000000 / size_t(scale);
+    reply = seminarList(seminars, descriptionChars);
     rowsExpected = 1;
     aim = 3.5;
   } else if (name == "channel") {
@@ -248,6 +287,8 @@ int runCase(const std::string& name, bool shortMode) {
   app.advance(2);
   double shownPeak = peakMB(), shownResident = residentMB();
   size_t rows = list ? list->statusCount() : 0;
+  const std::string wrongRows =
+      list && seminars ? wrongSeminars(*list, seminars, descriptionChars) : std::string();
   std::weak_ptr<ChannelViewController> screen = list;
   // Back home as the reader goes: the list's back action.
   if (list) list->cancelButtonPushed();
@@ -277,6 +318,8 @@ int runCase(const std::string& name, bool shortMode) {
   else if (rows != rowsExpected)
     failure = rowsExpected ? "the list did not show its first page whole"
                            : "the list showed rows of a reply it should refuse";
+  else if (!wrongRows.empty())
+    failure = "the list showed its page wrong";
   else if (!freed)
     failure = "the list's screen outlived the leaving";
   else if (!shortMode && peakRatio > aim)
@@ -287,7 +330,8 @@ int runCase(const std::string& name, bool shortMode) {
   else if (!rowsExpected && cached > 1)
     failure = "the refused reply was left in Library/Caches";
   if (failure) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), failure);
+    std::fprintf(stderr, "%s: %s%s%s\n", name.c_str(), failure, wrongRows.empty() ? "" : ": ",
+                 wrongRows.c_str());
     return 1;
   }
   return 0;

@@ -1,22 +1,26 @@
 // Writing a property list in the binary format, whose cost should grow with the list alone: a
 // list of distinct texts and a list of one-entry dictionaries, each of 160,000 and 320,000
-// members, beside the library's XML writer of the same lists, a writer that is linear.  Target:
-// the binary writer at most 5 times the XML writer of the same list at both sizes (a ratio that
-// would grow with the list if the binary writer did not stay linear).  After the timing the bytes
-// written are read back (by the reader, which shares nothing with the writer) and must give the
-// list.
+// members, beside the library's XML writer of the same list, a writer that is linear, the two
+// timed side by side (support/SideBySide.h: interleaved, alternating which goes first).  Target:
+// cpu_ratio, the binary writer over the XML writer, at most 5 at both sizes (a ratio that would
+// grow with the list if the binary writer did not stay linear).  After the timing the bytes each
+// side wrote last are read back (by the readers, which share nothing with the writers) and must
+// give the list.
 //
 //   build/default/bench/core/core_bench --benchmark_filter=PropertyList
 //   scripts/bench-callgrind build/default/bench/core/core_bench 'BM_BinaryPropertyList/1/160000'
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/NSPropertyList.h"
 #include "support/Aims.h"
 #include "support/BenchMode.h"
+#include "support/SideBySide.h"
 #include "support/WrongResult.h"
 
 namespace {
@@ -34,51 +38,51 @@ Value propertyListOfShape(int64_t shape, int64_t members) {
   return Value(std::make_shared<NSMutableArray>(std::move(items)));
 }
 
-void writeList(benchmark::State& state, NSPropertyListFormat format) {
-  const Value list = propertyListOfShape(state.range(0), state.range(1));
-  std::optional<std::string> bytes;
-  for (auto _ : state) {
-    bytes = NSPropertyListSerialization::dataWithPropertyList(list, format);
-    benchmark::DoNotOptimize(bytes);
-  }
-  if (!bytes) {
-    state.SkipWithError("the list was not written");
-    return;
-  }
-  const Value back = NSPropertyListSerialization::propertyListWithData(*bytes);
-  zeptbench::failOnWrongResult(
-      state, back.isEqual(list) ? "" : "the bytes written do not read back as the list");
-  state.counters["bytes"] = double(bytes->size());
+// What is wrong with the bytes a writer made of the list: none, not its format's opening, or
+// they do not read back as it.
+std::string wrongBytes(const char* writer, std::string_view opening,
+                       const std::optional<std::string>& bytes, const Value& list) {
+  if (!bytes) return std::string("the ") + writer + " writer did not write the list";
+  if (!bytes->starts_with(opening))
+    return std::string("the ") + writer + " writer's bytes open with \"" +
+           zeptbench::shownBytes(bytes->substr(0, 8)) + "\"";
+  if (!NSPropertyListSerialization::propertyListWithData(*bytes).isEqual(list))
+    return std::string("the ") + writer + " writer's bytes do not read back as the list";
+  return {};
 }
 
+// The binary writer beside the XML writer, each answering whether it wrote the list.
 void BM_BinaryPropertyList(benchmark::State& state) {
-  writeList(state, NSPropertyListFormat::Binary);
+  const Value list = propertyListOfShape(state.range(0), state.range(1));
+  std::optional<std::string> binary, xml;
+  zeptbench::sideBySide(
+      state,
+      [&] {
+        binary =
+            NSPropertyListSerialization::dataWithPropertyList(list, NSPropertyListFormat::Binary);
+        return binary.has_value();
+      },
+      [&] {
+        xml = NSPropertyListSerialization::dataWithPropertyList(list, NSPropertyListFormat::XML);
+        return xml.has_value();
+      });
+  if (state.error_occurred()) return;
+  std::string wrong = wrongBytes("binary", "bplist00", binary, list);
+  if (wrong.empty()) wrong = wrongBytes("XML", "<?xml", xml, list);
+  if (zeptbench::failOnWrongResult(state, wrong)) return;
+  state.counters["bytes"] = double(binary->size());
+  state.counters["xml_bytes"] = double(xml->size());
 }
-void BM_XMLPropertyList(benchmark::State& state) {
-  writeList(state, NSPropertyListFormat::XML);
-}
+BENCHMARK(BM_BinaryPropertyList)
+    ->ArgsProduct({{0, 1}, {160000, 320000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zeptbench::iterations(5));
 
-void listSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t shape : {0, 1})
-    for (int64_t members : {160000, 320000}) b->Args({shape, members});
-  b->Unit(benchmark::kMillisecond)->Iterations(zeptbench::iterations(5));
-}
-
-BENCHMARK(BM_BinaryPropertyList)->Apply(listSizes);
-BENCHMARK(BM_XMLPropertyList)->Apply(listSizes);
-
-// Each beside the XML writer of the same list, which grows with the list alone: a ratio that
-// does not grow from 160,000 to 320,000 members says the binary writer does not either (the
-// library's binary writer was 20 times the XML writer at 160,000 and 50 times at 320,000).
+// A ratio that does not grow from 160,000 to 320,000 members says the binary writer does not
+// either (the library's binary writer was 20 times the XML writer at 160,000 and 50 times at
+// 320,000).
 const zeptbench::Aims kPropertyListAims{
-    {"BM_BinaryPropertyList/0/160000", zeptbench::kCpuMs, zeptbench::atMost(5),
-     "BM_XMLPropertyList/0/160000"},
-    {"BM_BinaryPropertyList/0/320000", zeptbench::kCpuMs, zeptbench::atMost(5),
-     "BM_XMLPropertyList/0/320000"},
-    {"BM_BinaryPropertyList/1/160000", zeptbench::kCpuMs, zeptbench::atMost(5),
-     "BM_XMLPropertyList/1/160000"},
-    {"BM_BinaryPropertyList/1/320000", zeptbench::kCpuMs, zeptbench::atMost(5),
-     "BM_XMLPropertyList/1/320000"},
+    {"BM_BinaryPropertyList", "cpu_ratio", zeptbench::atMost(5)},
 };
 
 }  // namespace

@@ -25,8 +25,11 @@
 // is for the record.
 //
 // Every page is checked against what the benchmark wrote, in the order it wrote it (a plain
-// list of the comments' texts, newest first): the page's texts, its total, and the counters; a
-// page that differs fails the benchmark, in the short mode too.
+// list of the comments, newest first): each comment's text, author (id and screen name), time,
+// and the status it is on (id, text, author), the page's total, and the counters; the author's
+// timeline read beside the readers the same way, status by status.  The times are made here
+// from the seconds written, the names are the demo's, fixed below.  A page that differs fails
+// the benchmark, in the short mode too.
 //
 //   build/default/bench/server/comments_to_reader_bench
 #include <benchmark/benchmark.h>
@@ -39,6 +42,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -47,8 +51,10 @@
 #include <vector>
 
 #include "PlatformSignIn.h"
+#include "PlatformTime.h"
 #include "TimedGets.h"
 #include "server/ContentServer.h"
+#include "server/DemoDataFolder.h"
 #include "server/PlatformServer.h"
 #include "support/Aims.h"
 #include "support/BenchMode.h"
@@ -77,12 +83,37 @@ double editorSignInMilliseconds(int port, std::vector<std::string>& tokens) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Two authors of the content server's demo, platform accounts too, whom no demo comment is to.
+// Two authors of the content server's demo, platform accounts too, whom no demo comment is to,
+// with their screen names there (server/data/users.json).
 constexpr int64_t kFirstAuthor = 2010000005;
 constexpr int64_t kSecondAuthor = 2010000006;
+const char* screenNameOf(int64_t author) {
+  return author == kFirstAuthor ? "童品渠道研究" : "小鹿优选";
+}
 
-// The texts of comments, oldest first.
-using Texts = std::vector<std::string>;
+// A status or a comment as a reader sees it: its text, author and time, and for a comment the
+// status it is on.
+struct Shown {
+  std::string text;
+  int64_t author = 0;
+  std::string time;
+  int64_t statusId = 0;
+  std::string statusText;
+  int64_t statusAuthor = 0;
+  bool operator==(const Shown&) const = default;
+};
+
+std::string shownItem(const Shown& c) {
+  std::string out =
+      "\"" + zeptbench::shownBytes(c.text) + "\" by " + std::to_string(c.author) + " at " + c.time;
+  if (c.statusId)
+    out += " on " + std::to_string(c.statusId) + " (\"" + zeptbench::shownBytes(c.statusText) +
+           "\" by " + std::to_string(c.statusAuthor) + ")";
+  return out;
+}
+
+// Statuses or comments as written, oldest first.
+using Listed = std::vector<Shown>;
 
 struct World {
   World();
@@ -91,8 +122,10 @@ struct World {
     content.reset();
   }
   int statuses = 0;
-  Texts toFirst, toSecond;  // the comments to each author
-  Texts onBusy, onSmall;    // those on the status with many, and on the one with 50
+  Listed toFirst, toSecond;  // the comments to each author
+  Listed onBusy, onSmall;    // those on the status with many, and on the one with 50
+  Listed firstTimeline;      // the first author's statuses
+  size_t demoOfFirst = 0;    // and the demo's of the first author
   int64_t busy = 0, small = 0;
   std::unique_ptr<zept::server::ContentServer> content;
   std::unique_ptr<zept::server::PlatformServer> platform;
@@ -130,6 +163,7 @@ World::World() {
     }
   }
   std::vector<int64_t> first, second;  // each author's statuses' ids, oldest first
+  std::map<int64_t, Shown> statusesById;
   {
     zept::server::ContentServer::Options options;
     options.homeDir = contentHome;
@@ -137,20 +171,38 @@ World::World() {
     for (const auto& posted : replayed.postedStatuses())
       (posted.uid == std::to_string(kFirstAuthor) ? first : second).push_back(posted.id);
   }
+  // The statuses as written: the i-th the first author's (2k) or the second's (2k + 1).
+  for (size_t k = 0; k < first.size() || k < second.size(); ++k)
+    for (int64_t author : {kFirstAuthor, kSecondAuthor}) {
+      const auto& ids = author == kFirstAuthor ? first : second;
+      if (k >= ids.size()) continue;
+      const int64_t i = int64_t(2 * k) + (author == kSecondAuthor);
+      statusesById[ids[k]] = {"第" + std::to_string(i) + "条状态", author,
+                              zeptbench::platformTime(1600000000 + i)};
+    }
+  for (int64_t id : first) firstTimeline.push_back(statusesById[id]);
+  {
+    std::ifstream demo(zept::server::demoDataFolder() / "statuses.json");
+    for (const Json& status : Json::parse(demo, nullptr, false))
+      demoOfFirst += status.is_object() && status.value("user", int64_t{0}) == kFirstAuthor;
+  }
   busy = first.back();
   this->small = second.back();
   // Then the comments, each a second after the one before.
   {
     std::ofstream journal(contentHome / "writes.jsonl", std::ios::app);
     int64_t time = 1700000000;
-    auto comment = [&](int64_t author, int64_t status, Texts& to, Texts* on) {
+    auto comment = [&](int64_t author, int64_t status, Listed& to, Listed* on) {
       std::string text = "评论" + std::to_string(time);
       Json form = Json::array(
           {Json::array({"blog_id", std::to_string(status)}), Json::array({"content", text})});
-      journal << line(time++, "/Operates/StatusesComment.aspx", author, std::move(form)).dump()
+      journal << line(time, "/Operates/StatusesComment.aspx", author, std::move(form)).dump()
               << "\n";
-      to.push_back(text);
-      if (on) on->push_back(std::move(text));
+      const Shown& onStatus = statusesById[status];
+      Shown shown{std::move(text), author,        zeptbench::platformTime(time++),
+                  status,          onStatus.text, onStatus.author};
+      to.push_back(shown);
+      if (on) on->push_back(std::move(shown));
     };
     for (int j = 0; j < toFirstCount; ++j) {
       if (j % 2 == 0)
@@ -182,24 +234,62 @@ World& world() {
   return made;
 }
 
-// What is wrong with a page of comments: its texts against the `count` after the first `skip` of
-// `expected` newest first, and its total against all of them.
-std::string wrongPage(const std::string& body, const Texts& expected, size_t skip, size_t count) {
-  const Json page = Json::parse(body, nullptr, false);
-  if (!page.is_object() || !page.contains("comments") || !page["comments"].is_array())
-    return "no comments in the reply: " + body.substr(0, 200);
-  if (page.value("total_number", int64_t{-1}) != int64_t(expected.size()))
-    return "total_number " + page["total_number"].dump() + " where " +
-           std::to_string(expected.size()) + " comments were written";
-  Texts made, wanted;
-  for (const Json& c : page["comments"]) made.push_back(c.value("text", ""));
-  for (size_t i = skip; i < expected.size() && wanted.size() < count; ++i)
-    wanted.push_back(expected[expected.size() - 1 - i]);
-  return zeptbench::differingItems("the page's comments", wanted, made,
-                                   [](const std::string& t) { return t; });
+// An id of a reply (a number), or 0.
+int64_t idIn(const Json& item) {
+  return item.is_object() && item.contains("id") && item["id"].is_number_integer()
+             ? item["id"].get<int64_t>()
+             : 0;
+}
+std::string textIn(const Json& item, const char* key) {
+  return item.is_object() && item.contains(key) && item[key].is_string()
+             ? item[key].get<std::string>()
+             : std::string();
 }
 
-const Texts& commentsTo(int reader) {
+// A status or comment of a reply as it is shown; its author's screen name must be the author's.
+Shown shownIn(const Json& item, std::string& wrongName) {
+  Shown out;
+  out.text = textIn(item, "text");
+  out.time = textIn(item, "created_at");
+  const Json user = item.is_object() ? item.value("user", Json()) : Json();
+  out.author = idIn(user);
+  if (wrongName.empty() && out.author && textIn(user, "screen_name") != screenNameOf(out.author))
+    wrongName = "the screen name of " + std::to_string(out.author) + " is \"" +
+                zeptbench::shownBytes(textIn(user, "screen_name")) + "\"";
+  if (const Json status = item.is_object() ? item.value("status", Json()) : Json();
+      status.is_object()) {
+    out.statusId = idIn(status);
+    out.statusText = textIn(status, "text");
+    out.statusAuthor = idIn(status.value("user", Json()));
+  }
+  return out;
+}
+
+// What is wrong with a list of a reply (`key`): its items against the `count` after the first
+// `skip` of `expected`, newest first, and its total against all of them and `older` more (the
+// demo's, older than all).
+std::string wrongList(const std::string& body, const char* key, const Listed& expected, size_t skip,
+                      size_t count, size_t older = 0) {
+  const Json page = Json::parse(body, nullptr, false);
+  if (!page.is_object() || !page.contains(key) || !page[key].is_array())
+    return std::string("no ") + key + " in the reply: " + body.substr(0, 200);
+  if (page.value("total_number", int64_t{-1}) != int64_t(expected.size() + older))
+    return "total_number " + page["total_number"].dump() + " where " +
+           std::to_string(expected.size() + older) + " were written";
+  Listed made, wanted;
+  std::string wrongName;
+  for (const Json& c : page[key]) made.push_back(shownIn(c, wrongName));
+  for (size_t i = skip; i < expected.size() && wanted.size() < count; ++i)
+    wanted.push_back(expected[expected.size() - 1 - i]);
+  const std::string wrong =
+      zeptbench::differingItems(std::string("the page's ") + key, wanted, made, shownItem);
+  return wrong.empty() ? wrongName : wrong;
+}
+std::string wrongPage(const std::string& body, const Listed& expected, size_t skip, size_t count) {
+  return wrongList(body, "comments", expected, skip, count);
+}
+
+const Listed& commentsTo(int reader) {
   return reader == 0 ? world().toFirst : world().toSecond;
 }
 const std::string& tokenOf(int reader) {
@@ -214,7 +304,7 @@ std::optional<std::string> timedGets(benchmark::State& state, const std::string&
 
 void BM_CommentsToMe(benchmark::State& state) {
   const int reader = int(state.range(0));
-  const Texts& expected = commentsTo(reader);
+  const Listed& expected = commentsTo(reader);
   const size_t count = size_t(state.range(2));
   const size_t page =
       state.range(1) > 0 ? size_t(state.range(1)) : (expected.size() + count - 1) / count;
@@ -238,7 +328,7 @@ BENCHMARK(BM_CommentsToMe)
 
 void BM_CommentsShow(benchmark::State& state) {
   const bool busy = state.range(0) == 0;
-  const Texts& expected = busy ? world().onBusy : world().onSmall;
+  const Listed& expected = busy ? world().onBusy : world().onSmall;
   const size_t count = size_t(state.range(1));
   const std::string target =
       "/2/comments/show.json?id=" + std::to_string(busy ? world().busy : world().small) +
@@ -370,7 +460,7 @@ class Readers {
 
 void BM_BesideReaders(benchmark::State& state) {
   const bool counters = state.range(0) == 1;
-  const Texts& expected = world().toFirst;
+  const Listed& expected = world().toFirst;
   const std::string page =
       counters ? "/2/remind/unread_count.json?access_token=" + world().tokenFirst
                : "/2/comments/to_me.json?page=1&count=20&access_token=" + world().tokenFirst;
@@ -390,14 +480,13 @@ void BM_BesideReaders(benchmark::State& state) {
       const auto start = Clock::now();
       auto reply = reader.get(read);
       into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-      // Its newest status is the author's last in the journal.
-      const Json shown = reply ? Json::parse(reply->body, nullptr, false) : Json();
-      const std::string newest = "第" + std::to_string(world().statuses - 2) + "条状态";
-      if (!shown.is_object() || !shown.contains("statuses") || shown["statuses"].size() != 20 ||
-          shown["statuses"][0].value("text", "") != newest)
-        wrong =
-            "the author's timeline: " + (reply ? reply->body.substr(0, 200)
-                                               : "no answer: " + httplib::to_string(reply.error()));
+      // The author's last 20 statuses of the journal, newest first.
+      const std::string wrongTimeline =
+          reply ? wrongList(reply->body, "statuses", world().firstTimeline, 0, 20,
+                            world().demoOfFirst)
+                : "no answer: " + httplib::to_string(reply.error());
+      if (!wrongTimeline.empty() && wrong.empty())
+        wrong = "the author's timeline: " + wrongTimeline;
     };
     auto timedSignIn = [&](std::vector<double>& into) {
       const double ms = editorSignInMilliseconds(world().port, tokens);

@@ -16,7 +16,9 @@
 //
 // Every page is checked against a plain computation from every status the server holds (the
 // demo data's statuses one by one, filtered, sorted newest first and cut to the page): its ids,
-// its total and its next cursor; a page that differs fails the benchmark, in the short mode too.
+// its total and its next cursor, and each status's text, time (formatted here), author and likes
+// against the server's record of it; a page that differs fails the benchmark, in the short mode
+// too.
 //
 //   build/default/bench/server/content_lists_bench
 #include <benchmark/benchmark.h>
@@ -29,8 +31,10 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "PlatformTime.h"
 #include "TimedGets.h"
 #include "server/ContentServer.h"
 #include "server/DemoData.h"
@@ -129,9 +133,36 @@ std::string pathOf(int list) {
   }
 }
 
+// What is wrong with a status of a page as a reader sees it: its text, time, author and likes
+// against the record the server holds.
+std::string wrongStatus(const zept::server::DemoData& data, const Json& shown) {
+  const DemoStatus* s = data.statusByEid(shown.value("eid", int64_t{0}));
+  if (!s) return "no record";
+  const zept::server::Json* author = data.user(s->userId);
+  const Json user = shown.value("user", Json());
+  const std::pair<std::string, Json> fields[] = {
+      {"id", s->id},
+      {"text", s->text},
+      {"created_at", zeptbench::platformTime(s->time)},
+      {"likes_count", s->likes},
+      {"user id", s->userId},
+      {"user screen_name", author ? author->value("screen_name", "") : ""}};
+  for (const auto& [field, wanted] : fields) {
+    const Json made = field == "user id"            ? user.value("id", Json())
+                      : field == "user screen_name" ? user.value("screen_name", Json())
+                                                    : shown.value(field, Json());
+    if (made != wanted)
+      return field + " " + zeptbench::shownBytes(made.dump()) + " where " +
+             zeptbench::shownBytes(wanted.dump()) + " was expected";
+  }
+  return {};
+}
+
 // What is wrong with a page: its ids, total and next cursor against those the whole list gives
-// from its cursor on (the newest for "max_id" 0, those not newer than "since_id").
-std::string wrongPage(const std::string& body, const std::vector<int64_t>& whole, int64_t since) {
+// from its cursor on (the newest for "max_id" 0, those not newer than "since_id"), and each
+// status shown (wrongStatus).
+std::string wrongPage(const zept::server::DemoData& data, const std::string& body,
+                      const std::vector<int64_t>& whole, int64_t since) {
   const Json page = Json::parse(body, nullptr, false);
   if (!page.is_object() || !page.contains("statuses") || !page["statuses"].is_array())
     return "no statuses in the reply: " + body.substr(0, 200);
@@ -151,6 +182,9 @@ std::string wrongPage(const std::string& body, const std::vector<int64_t>& whole
   const Json next = from.size() > 20 ? Json(wanted.back() - 1) : Json(nullptr);
   if (page["next_cursor"] != next)
     return "next_cursor " + page["next_cursor"].dump() + " where " + next.dump() + " was due";
+  for (const Json& s : page["statuses"])
+    if (std::string wrong = wrongStatus(data, s); !wrong.empty())
+      return "status " + std::to_string(s.value("eid", int64_t{0})) + ": " + wrong;
   return {};
 }
 
@@ -168,7 +202,8 @@ void BM_ListPage(benchmark::State& state) {
   auto body = zeptbench::timedGets(state, client, target);
   if (!body) return;
   state.counters["listed"] = double(whole.size());
-  zeptbench::failOnWrongResult(state, pathOf(list), wrongPage(*body, whole, since));
+  zeptbench::failOnWrongResult(state, pathOf(list),
+                               wrongPage(w.server->data(), *body, whole, since));
 }
 BENCHMARK(BM_ListPage)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}, {1}})

@@ -17,7 +17,9 @@
 //
 // What it checks (a wrong result fails the benchmark, in the short run too): every read beside
 // the posters answers what the same read answered alone (the channel page, both pictures' bytes,
-// the timeline and the profile: none of them shows the posts), each sign-in's token is the
+// the timeline and the profile: none of them shows the posts), and the timeline and profile
+// alone show the account read as the demo has it (its names, its statuses' ids, times and
+// texts, written out below), each sign-in's token is the
 // reader's, each login is answered as one; every post answered as published is on its poster's
 // timeline on the platform, and a content server started again on the home holds exactly the
 // posts answered as published, with their texts.  A read that waited while more than
@@ -64,6 +66,20 @@ constexpr int64_t kPosters[] = {2010000009, 2010000010, 2010000011, 2010000012};
 // The account whose timeline and profile the reader reads: one nobody posts as, whose timeline
 // shows none of the posters (its statuses' counts of their posts would change as they post).
 constexpr const char* kReadAccount = "3100000004";
+// What a reader sees of that account (server/data/platform.json): its profile, and its statuses
+// newest first, each with its id, time and text.
+constexpr const char* kReadAccountName = "Zept官方微博";
+struct ReadStatus {
+  int64_t id;
+  const char* time;
+  const char* text;
+};
+constexpr ReadStatus kReadTimeline[] = {
+    {3600000000000103, "Thu Jun 06 18:40:00 +0800 2013", "关注渠道拓展"},
+    {3600000000000102, "Thu Jun 06 17:05:00 +0800 2013", "智能工厂是方向"},
+    {3600000000000101, "Thu Jun 06 16:20:00 +0800 2013", "国产纸尿裤又一家拿到融资"},
+    {3600000000000006, "Mon Jun 03 13:00:00 +0800 2013", "zept 新版本上线"},
+};
 // More posts answered while one read waited than a read takes beside posters that keep no read
 // waiting, however busy the machine: each post waits for a sync of its own (writes are kept one
 // at a time), so this many take 400 ms at least.
@@ -156,6 +172,44 @@ Post post(httplib::Client& c, const std::string& key, const std::string& text,
   Json reply = jsonOf(r);
   if (!reply.value("ResultBoolean", false)) return {};
   return {reply["ResultObj"].value("id", int64_t{0}), text};
+}
+
+// What is wrong with the read account's profile or timeline as answered: the account (its id and
+// names) and its statuses, in their order, each with its id, time, text and author.
+std::string wrongReadAccount(const std::string& profile, const std::string& timeline) {
+  const int64_t account = std::stoll(kReadAccount);
+  auto wrongUser = [&](const Json& user) -> std::string {
+    if (!user.is_object() || user.value("id", int64_t{0}) != account)
+      return "not the account's: " + zeptbench::shownBytes(user.dump());
+    for (const char* key : {"screen_name", "name"})
+      if (user.value(key, std::string()) != kReadAccountName)
+        return std::string(key) + " \"" + zeptbench::shownBytes(user.value(key, std::string())) +
+               "\"";
+    return {};
+  };
+  if (std::string wrong = wrongUser(Json::parse(profile, nullptr, false)); !wrong.empty())
+    return "the profile: " + wrong;
+  const Json page = Json::parse(timeline, nullptr, false);
+  if (!page.is_object() || !page.contains("statuses") || !page["statuses"].is_array())
+    return "the timeline: no statuses";
+  const Json& shown = page["statuses"];
+  if (shown.size() != std::size(kReadTimeline))
+    return "the timeline: " + std::to_string(shown.size()) + " statuses where " +
+           std::to_string(std::size(kReadTimeline)) + " are the account's";
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const Json& status = shown[i];
+    const ReadStatus& due = kReadTimeline[i];
+    const std::string where = "the timeline's status " + std::to_string(i) + ": ";
+    if (status.value("id", int64_t{0}) != due.id)
+      return where + "id " + status.value("id", Json()).dump();
+    if (status.value("created_at", std::string()) != due.time)
+      return where + "time \"" + status.value("created_at", std::string()) + "\"";
+    if (status.value("text", std::string()) != due.text)
+      return where + "text \"" + zeptbench::shownBytes(status.value("text", std::string())) + "\"";
+    if (std::string wrong = wrongUser(status.value("user", Json())); !wrong.empty())
+      return where + "author " + wrong;
+  }
+  return {};
 }
 
 // One kind of request: what it sends and what of its answer must stay the same (empty when the
@@ -346,6 +400,9 @@ void BM_ReadsBesidePosters(benchmark::State& state) {
                   zeptbench::differingBytes(kind.name + " beside the posters", expected, s.answer);
           }
       }
+      // The account read shown as it is.
+      if (wrong.empty())
+        wrong = wrongReadAccount(alone["profile"].front().answer, alone["timeline"].front().answer);
       // Every post answered as published is on its poster's timeline.
       for (int p = 0; p < posters && wrong.empty(); ++p) {
         auto c = zeptbench::platformClient(world.platformPort);

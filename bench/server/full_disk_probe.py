@@ -3,6 +3,7 @@
 home's disk was full, on 127.0.0.1 only.
 
     bench/server/full_disk_probe.py [path/to/zept-server]
+                                    [--port N] [--platform-port N] [--platform-site-port N]
 
 The home is on a tmpfs of 2 MB of the probe's own (the probe runs itself again under
 `unshare -rm`, a user and mount namespace where it may mount one).  Once a bound reader has
@@ -11,7 +12,9 @@ registrations; then the filler goes and 10 more posts follow.  The server stops 
 starts again on the same home, and the probe counts what of each kind answered as done is there:
 the posts on the wall, the client keys that log in, the accounts that sign in.  Each refusal's
 message is counted too.
-The server defaults to this tree's build; give another build's program to compare.
+The server defaults to this tree's build; give another build's program to compare.  Its ports
+are ones the system picks, or those the port options name (the content server, the platform's
+API, its mobile site).
 """
 import http.client
 import json
@@ -23,7 +26,8 @@ import tempfile
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from platform_use import SERVER, Server, bound_client, content, request, sign_in  # noqa: E402
+from platform_use import SERVER, Server, bound_client, content, port_arguments, request, sign_in, \
+    take_ports  # noqa: E402
 
 INSIDE = "ZEPT_FULL_DISK_PROBE"
 
@@ -127,11 +131,13 @@ def probe(program, disk):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else SERVER
+    args = sys.argv[1:]
+    take_ports(args)
+    program = os.path.abspath(args[0]) if args else SERVER
     if os.environ.get(INSIDE) != "1":
         environment = dict(os.environ, **{INSIDE: "1"})
         os.execvpe("unshare", ["unshare", "-rm", sys.executable, os.path.abspath(__file__),
-                               program], environment)
+                               program, *port_arguments()], environment)
     work = tempfile.mkdtemp(prefix="zept-full-disk-")
     disk = os.path.join(work, "disk")
     os.mkdir(disk)

@@ -3,6 +3,7 @@
 
     bench/server/platform_pages.py [path/to/zept-server] [--statuses N] [--readers N]
                                    [--count N] [--rounds N] [--pages a,b] [--max-id N]
+                                   [--port N] [--platform-port N] [--platform-site-port N]
 
 A server with its platform beside it starts over a journal of N posts (12,000) of one account,
 which the platform publishes on that account's timeline; each names the demo reader ("@..."),
@@ -20,7 +21,9 @@ exchange once while the readers wait, and the same while they read.  The two sid
 so that the machine's other load weighs on both alike.  It prints the median and longest of
 each, a page's median time, and the ratio of the post's and the sign-in's median beside the
 readers to alone.  The aim is at most 3 times alone: it exits 1 when a ratio is over it.
-The server defaults to this tree's build; give another build's program to compare.
+The server defaults to this tree's build; give another build's program to compare.  Its ports
+are ones the system picks, or those the port options name (the content server, the platform's
+API, its mobile site).
 """
 import http.client
 import json
@@ -35,7 +38,8 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from platform_use import READER, Server, SERVER, api, content, request, sign_in, take_option  # noqa: E402
+from platform_use import READER, Server, SERVER, api, content, request, sign_in, take_option, \
+    take_ports  # noqa: E402
 
 AUTHOR = "2010000004"  # an author of the content server's demo, a platform account too
 READER_NAME = "阅读者小周"  # the demo reader's screen name on the platform
@@ -65,6 +69,7 @@ def timed(samples, run):
 
 def main():
     args = sys.argv[1:]
+    take_ports(args)
     statuses = int(take_option(args, "--statuses", 12000))
     readers = int(take_option(args, "--readers", 8))
     count = int(take_option(args, "--count", 100))

@@ -2,6 +2,7 @@
 """What use costs the zept-server program with its platform beside it, on 127.0.0.1 only.
 
     bench/server/platform_use.py [path/to/zept-server] [--journal-lines N] [--only a,b]
+                                 [--port N] [--platform-port N] [--platform-site-port N]
 
 Each figure comes from a server of its own, started for it:
   pictures   six 19 MB picture posts of a bound reader, then 32 avatar requests to the platform
@@ -16,7 +17,10 @@ Each figure comes from a server of its own, started for it:
              the time until the server prints its port
   posts      200 text posts of a bound reader, one after another: the median time of a post
              (each is on disk, synced, before it is answered)
-The server defaults to this tree's build; give another build's program to compare.
+The server defaults to this tree's build; give another build's program to compare.  It listens
+on ports the system picks, or on those --port (the content server), --platform-port (the
+platform's API) and --platform-site-port (its mobile site) name; each figure's server takes them
+in turn.
 """
 import http.client
 import json
@@ -37,14 +41,19 @@ SERVER = os.path.join(ROOT, "build/default/server/zept-server")
 CLIENT, SECRET = "2718093456", "5e1f0a9c3b7d2468ace013579bdf2468"
 REDIRECT = "http://www.zept.example/callback.aspx"
 READER = "3100000001"
+# The ports the servers listen on (0: one the system picks), as the arguments name them
+# (take_ports).
+PORTS = {"--port": 0, "--platform-port": 0, "--platform-site-port": 0}
 
 
 class Server:
     def __init__(self, program, home, platform=True):
-        args = [program, "--port", "0", "--home", os.path.join(home, "content"),
+        args = [program, "--port", str(PORTS["--port"]), "--home", os.path.join(home, "content"),
                 "--clients", os.path.join(home, "clients.json")]
         if platform:
-            args += ["--platform", os.path.join(home, "platform")]
+            args += ["--platform", os.path.join(home, "platform"),
+                     "--platform-port", str(PORTS["--platform-port"]),
+                     "--platform-site-port", str(PORTS["--platform-site-port"])]
         self.started = time.monotonic()
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                         text=True)
@@ -284,9 +293,26 @@ def take_option(args, name, default):
     return value
 
 
+def take_ports(args):
+    """Takes the ports the arguments name (--port, --platform-port, --platform-site-port) out of
+    them for the servers started after; 0 for those they do not name."""
+    for name in PORTS:
+        value = take_option(args, name, PORTS[name])
+        if not str(value).isdigit() or int(value) > 65535:
+            sys.exit("%s takes a port number (0 for any): %s" % (name, value))
+        PORTS[name] = int(value)
+
+
+def port_arguments():
+    """The port options the servers are started with, to hand on to another run of a script."""
+    return [word for name, port in PORTS.items() for word in (name, str(port))]
+
+
 def run_parts(args, parts, prefix):
     """Runs the (name, run) parts that --only names (all without it), each with the program the
-    arguments name (this tree's build without one) and a work folder of its own."""
+    arguments name (this tree's build without one), the ports they name, and a work folder of its
+    own."""
+    take_ports(args)
     only = take_option(args, "--only", None)
     only = only.split(",") if only else None
     program = os.path.abspath(args[0]) if args else SERVER

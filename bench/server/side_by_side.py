@@ -2,6 +2,7 @@
 """The zept-server program's two servers asking each other while they answer, on 127.0.0.1 only.
 
     bench/server/side_by_side.py [path/to/zept-server] [--seconds N] [--posts N] [--only a,b]
+                                 [--port N] [--platform-port N] [--platform-site-port N]
 
 Each figure comes from a server of its own (the platform beside it), started for it.
   mix        for N seconds (10 by default), all at once: 8 clients binding the platform's reader
@@ -15,7 +16,9 @@ Each figure comes from a server of its own (the platform beside it), started for
   timelines  with N posts of the reader's kept (5,000 by default), each commented: the median
              time of the platform's friends_timeline, statuses/show and comments/to_me (each
              reads the content server's record of comments, likes and favourites)
-The server defaults to this tree's build; give another build's program to compare.
+The server defaults to this tree's build; give another build's program to compare.  Its ports
+are ones the system picks, or those the port options name (the content server, the platform's
+API, its mobile site).
 """
 import http.client
 import json

@@ -4,6 +4,7 @@
 
     bench/server/stranger_use.py [path/to/zept-server] [--only a,b] [--codes N]
                                  [--stranger-networks N] [--spread-networks N]
+                                 [--port N] [--platform-port N] [--platform-site-port N]
 
 Each figure comes from a server of its own (the platform beside it), started for it.  Memory is
 the server's resident size before (VmRSS), its peak (VmHWM) and its resident size a few seconds
@@ -35,7 +36,9 @@ after, in MB.
                  every 30 s, each of a /16 of its own (127.200.1.1, 127.201.1.1 ...), ask once a
                  second, 30 times at most, as the app does: what the strangers got at first and in
                  all, how many installs got theirs and at which ask, and the memory
-The server defaults to this tree's build; give another build's program to compare.
+The server defaults to this tree's build; give another build's program to compare.  Its ports
+are ones the system picks, or those the port options name (the content server, the platform's
+API, its mobile site).
 """
 import http.client
 import os

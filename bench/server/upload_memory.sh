@@ -5,12 +5,27 @@
 # (VmRSS, VmHWM of /proc/<pid>/status, in MB).  Target: the refused body costs nothing, and the
 # accepted pictures cost no more than a few MB each while they come (they go to disk).
 #
-#   bench/server/upload_memory.sh [path/to/zept-server]
+#   bench/server/upload_memory.sh [path/to/zept-server] [--port N]
 #
-# The server defaults to this tree's build; give another build's program to compare.
+# The server defaults to this tree's build; give another build's program to compare.  It listens
+# on a port the system picks, or on the one --port names.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-server=${1:-build/default/server/zept-server}
+server=build/default/server/zept-server
+listen=0
+while (($#)); do
+  case "$1" in
+    --port)
+      [[ "${2:-}" =~ ^[0-9]+$ ]] || { echo "--port takes a port number (0 for any)" >&2; exit 2; }
+      listen=$2
+      shift 2
+      ;;
+    *)
+      server=$1
+      shift
+      ;;
+  esac
+done
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -22,7 +37,7 @@ trap cleanup EXIT
 extra=()
 usage=$("$server" --help 2>&1 || true)
 if [[ "$usage" == *--home* ]]; then extra=(--home "$work/home"); fi
-"$server" --port 0 "${extra[@]}" >"$work/out" 2>"$work/err" &
+"$server" --port "$listen" "${extra[@]}" >"$work/out" 2>"$work/err" &
 pid=$!
 port=""
 for _ in $(seq 1 100); do

@@ -5,12 +5,15 @@
 // The two sides are timed side by side (support/SideBySide.h: interleaved, alternating which goes
 // first, each checked to have made a row with a height of all 20 statuses).  Aim:
 //   wall_ratio = the timeline's page / the channel screen's page  <= 1.1
-// After the timing each row of the last page must show its status (wrongRows) and be, height
-// and view tree, the channel screen's row of the same status.
+// After the timing each row of the last page must show its status (wrongRows: the poster, the
+// text, the repost's author and text, the time and both counts, each worked out here) and be,
+// height and view tree, the channel screen's row of the same status.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CoreText/TextMeasurer.h"
@@ -32,6 +35,35 @@
 namespace {
 
 constexpr size_t kStatuses = 20;
+// The clock's time while the pages are made: 2013-07-01 12:00 in Beijing.
+constexpr int64_t kNow = 1372651200;
+
+// The time of status i, and how a row shows it.
+int64_t createdAt(size_t i) {
+  const auto n = int64_t(i);
+  switch (i % 4) {
+    case 0:
+      return kNow - (5 + n);
+    case 1:
+      return kNow - (2 + n) * 60;
+    case 2:
+      return kNow - (1 + n) * 3600;
+    default:
+      return kNow - 30 * 86400 + n * 86400;  // noon of 1 June and the days after
+  }
+}
+std::string shownTime(size_t i) {
+  switch (i % 4) {
+    case 0:
+      return std::to_string(5 + i) + "秒前";
+    case 1:
+      return std::to_string(2 + i) + "分钟前";
+    case 2:
+      return std::to_string(1 + i) + "小时前";
+    default:
+      return "6月" + std::to_string(1 + i) + "日";
+  }
+}
 
 // The 44 commonest characters only.
 std::string text(uint32_t& seed, int length) {
@@ -48,6 +80,11 @@ std::vector<StatusPtr> statuses() {
     s->user = std::make_shared<User>();
     s->user->screenName = "贝乐宝官方";
     s->text = text(seed, 10 + int(seed % 131));
+    // A few seconds, minutes or hours before the clock's time, or a day of June 2013 at noon in
+    // Beijing, and counts of their own (none on some).
+    s->createdAt = createdAt(i);
+    s->commentsCount = i % 5 == 0 ? 0 : int32_t(3 * i + 1);
+    s->retweetsCount = i % 3 == 0 ? 0 : int32_t(1000 + 7 * i);
     if (i % 4 == 1) {
       s->retweetedStatus = std::make_shared<Status>();
       s->retweetedStatus->statusId = int64_t(1000 + i);
@@ -90,9 +127,26 @@ std::string shownRow(const PageRow& row) {
   return "height " + std::to_string(row.height) + "\n" + row.cell->dump();
 }
 
+// The text of the view of a tag in a dump; empty when none shows one.
+std::string labelText(const std::string& dump, long tag) {
+  const std::string mark = " tag=" + std::to_string(tag);
+  for (size_t at = dump.find(mark); at != std::string::npos; at = dump.find(mark, at + 1)) {
+    const size_t end = dump.find('\n', at);
+    const std::string_view line(dump.data() + at + mark.size(),
+                                (end == std::string::npos ? dump.size() : end) - at - mark.size());
+    if (!line.empty() && line[0] != ' ') continue;
+    const size_t text = line.find(" text=\"");
+    if (text == std::string_view::npos) return {};
+    const size_t close = line.find('"', text + 7);
+    return std::string(
+        line.substr(text + 7, close == std::string_view::npos ? line.npos : close - text - 7));
+  }
+  return {};
+}
+
 // What is wrong with the timeline's rows: each shows its status (the poster's name, the text,
-// and for a repost the original's author and text) and is, height and view tree, the channel
-// screen's row of the same status.
+// and for a repost the original's author and text, its time and counts) and is, height and view
+// tree, the channel screen's row of the same status.
 std::string wrongRows(const std::vector<StatusPtr>& list, const std::vector<PageRow>& timeline,
                       const std::vector<PageRow>& channel) {
   if (timeline.size() != list.size() || channel.size() != list.size())
@@ -110,6 +164,16 @@ std::string wrongRows(const std::vector<StatusPtr>& list, const std::vector<Page
       if (ours.find("text=\"" + text + "\"") == std::string::npos)
         return "the timeline's row " + std::to_string(i) + " does not show \"" +
                zeptbench::shownBytes(text) + "\"";
+    // Its time and its counts, each in its own label.
+    const std::pair<long, std::string> labels[] = {
+        {43, shownTime(i)},
+        {78, s.commentsCount ? std::to_string(s.commentsCount) : ""},
+        {46, s.retweetsCount ? std::to_string(s.retweetsCount) : ""}};
+    for (const auto& [tag, shown] : labels)
+      if (std::string made = labelText(ours, tag); made != shown)
+        return "the timeline's row " + std::to_string(i) + " shows \"" +
+               zeptbench::shownBytes(made) + "\" in its label " + std::to_string(tag) +
+               " where \"" + zeptbench::shownBytes(shown) + "\" was expected";
     if (ours != peer)
       return "the timeline's row " + std::to_string(i) +
              " is not the channel screen's: " + zeptbench::differingBytes("its dump", peer, ours);
@@ -118,7 +182,7 @@ std::string wrongRows(const std::vector<StatusPtr>& list, const std::vector<Page
 }
 
 void BM_TimelinePage(benchmark::State& state) {
-  MainLoop::install();
+  MainLoop::install(double(kNow));
   auto globe = NSGlobe::getEngine();
   globe->setThemeNum(1);
   const auto list = statuses();

@@ -10,8 +10,9 @@
 // Peers: the image source decodes the same GIF bytes into whole frames; Cairo paints the same
 // pixels with the same nearest filter.
 // What both sides made is checked against what the benchmark wrote: every decoded frame's
-// palette and indices (GifVideo) or colours (the image source) against the frames the GIF was
-// made of, and each side's last drawn frame against the texture stretched over it.
+// palette, indices and delay (GifVideo) or colours and delay (the image source) against the
+// frames the GIF was made of, each with a delay of its own, and each side's last drawn frame
+// against the texture stretched over it.
 #include <gif_lib.h>
 
 #include <array>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "ImageIO/CGImageSource.h"
+#include "ImageIO/ImageIOProperties.h"
 #include "OpenGLES/CAEAGLLayer.h"
 #include "OpenGLES/EAGL.h"
 #include "OpenGLES/ES1/glext.h"
@@ -42,11 +44,25 @@ int writeBytes(GifFileType* gif, const GifByteType* bytes, int length) {
 constexpr int kSide = 500, kFrames = 100, kTexture = 512;
 
 // 100 frames of 500 × 500 over a 256-colour palette: rings that move a little each frame.
-// Each pixel's index in the palette, frame after frame, is what a decoder must give back.
+// Each pixel's index in the palette, frame after frame, is what a decoder must give back, and
+// each frame's delay: 0 to 0.29 s in hundredths, a few under the tenth the player keeps at least.
 struct MovingRings {
   std::string bytes;
   std::vector<std::array<uint8_t, 3>> palette;
   std::vector<std::vector<GifPixelType>> frames;
+  std::vector<int> hundredths;
+
+  static int hundredthsOf(int frame) { return frame * 7 % 30; }
+  // The seconds the player shows a frame: its delay, 0.1 s when under that.
+  double playerDelay(int frame) const {
+    const int d = hundredths[size_t(frame)];
+    return d < 10 ? 0.1 : d / 100.0;
+  }
+  // The image source's delay of a frame: its own, 0.1 s when 0.01 s or less.
+  double sourceDelay(int frame) const {
+    const int d = hundredths[size_t(frame)];
+    return d <= 1 ? 0.1 : d / 100.0;
+  }
 
   MovingRings() {
     int error = 0;
@@ -58,7 +74,8 @@ struct MovingRings {
     }
     EGifPutScreenDesc(gif, kSide, kSide, 8, 0, map);
     for (int f = 0; f < kFrames; ++f) {
-      const unsigned char gce[4] = {0, 4, 0, 0};
+      hundredths.push_back(hundredthsOf(f));
+      const unsigned char gce[4] = {0, GifByteType(hundredthsOf(f)), 0, 0};
       EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce);
       EGifPutImageDesc(gif, 0, 0, kSide, kSide, false, nullptr);
       std::vector<GifPixelType>& pixels = frames.emplace_back(size_t(kSide) * kSide);
@@ -82,8 +99,11 @@ struct MovingRings {
 
   // What is wrong with GifVideo's frame: a 768-byte palette, then the 512 × 512 canvas of
   // indices, the GIF's screen at its top left and the background (0) around it.
-  std::string wrongVideoFrame(int frame, const std::vector<uint8_t>& made) const {
+  std::string wrongVideoFrame(int frame, const std::vector<uint8_t>& made, float delay) const {
     const std::string what = "GifVideo's frame " + std::to_string(frame);
+    if (std::abs(delay - playerDelay(frame)) > 1e-6)
+      return what + ": shown for " + zeptbench::shownNumber(delay) + " s where " +
+             zeptbench::shownNumber(playerDelay(frame)) + " s was expected";
     if (made.size() < 768 + size_t(kTexture) * kTexture)
       return what + ": " + std::to_string(made.size()) + " bytes";
     for (size_t i = 0; i < 768; ++i)
@@ -103,9 +123,18 @@ struct MovingRings {
   }
 
   // What is wrong with the image source's frame: its pixels the palette's colours.
-  std::string wrongImageFrame(int frame, const CGImageRef& made) const {
+  std::string wrongImageFrame(int frame, const CGImageRef& made, const Value& properties) const {
     const std::string what = "the image source's frame " + std::to_string(frame);
     if (!made) return what + ": none";
+    const Value gif = properties.isDictionary()
+                          ? properties.dictionary()->objectForKey(kCGImagePropertyGIFDictionary)
+                          : Value();
+    const Value delay =
+        gif.isDictionary() ? gif.dictionary()->objectForKey(kCGImagePropertyGIFDelayTime) : Value();
+    if (!delay.isNumber() || std::abs(delay.doubleValue() - sourceDelay(frame)) > 1e-6)
+      return what + ": a delay of " +
+             (delay.isNumber() ? zeptbench::shownNumber(delay.doubleValue()) : "none") +
+             " s where " + zeptbench::shownNumber(sourceDelay(frame)) + " s was expected";
     const zeptbench::Pixels pixels = zeptbench::pixelsOf(made->surface());
     if (pixels.width != kSide || pixels.height != kSide)
       return what + ": " + std::to_string(pixels.width) + " x " + std::to_string(pixels.height);
@@ -146,7 +175,7 @@ void BM_GifDecoding(benchmark::State& state) {
           if (auto f = video->dataForNextFrame(delay, stop, 0)) {
             benchmark::DoNotOptimize(f->data());
             zeptbench::untimed([&] {
-              if (wrong.empty()) wrong = rings.wrongVideoFrame(frames, *f);
+              if (wrong.empty()) wrong = rings.wrongVideoFrame(frames, *f, delay);
             });
             ++frames;
           }
@@ -160,7 +189,8 @@ void BM_GifDecoding(benchmark::State& state) {
           auto image = source->createImageAtIndex(i);
           frames += image && image->surface();
           zeptbench::untimed([&] {
-            if (wrong.empty()) wrong = rings.wrongImageFrame(int(i), image);
+            if (wrong.empty())
+              wrong = rings.wrongImageFrame(int(i), image, source->copyPropertiesAtIndex(i));
           });
         }
         return frames;

@@ -356,8 +356,8 @@ void NSOperationQueue::addOperation(const std::shared_ptr<NSOperation>& op) {
     last_ = op.get();
     ++count_;
     addPending(op.get());
-    if (!keepAlive_) keepAlive_ = self<NSOperationQueue>();
     takeStartable(start);
+    keepAliveWhileBusy();  // the caller holds the queue: nothing is let go here
   }
   start.startAll();
 }
@@ -409,11 +409,35 @@ bool NSOperationQueue::isSuspended() const {
 }
 
 void NSOperationQueue::setSuspended(bool suspended) {
+  std::shared_ptr<NSOperationQueue> release;  // dropped last of all
   {
     std::lock_guard<std::mutex> lock(mutex_);
     suspended_ = suspended;
+    release = keepAliveWhileBusy();
   }
   if (!suspended) schedule();
+}
+
+std::shared_ptr<NSOperationQueue> NSOperationQueue::keepAliveWhileBusy() {
+  bool busy = running_ > 0 || (!suspended_ && count_ > 0);
+  if (busy && !keepAlive_) keepAlive_ = self<NSOperationQueue>();
+  if (busy) return nullptr;
+  return std::move(keepAlive_);
+}
+
+NSOperationQueue::~NSOperationQueue() {
+  std::vector<std::shared_ptr<NSOperation>> held;  // dropped after unlocking
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (NSOperation* op = first_; op;) {
+    NSOperation* next = op->queueNext_;
+    op->queueState_ = NSOperation::QueueState::None;
+    op->queuePrev_ = op->queueNext_ = nullptr;
+    held.push_back(std::move(op->queueRef_));
+    op = next;
+  }
+  first_ = last_ = nullptr;
+  count_ = 0;
+  pending_.clear();
 }
 
 void NSOperationQueue::cancelAllOperations() {
@@ -504,13 +528,10 @@ void NSOperationQueue::operationFinished(NSOperation* op) {
       unlink(op);
       entryOp = std::move(op->queueRef_);
     }
-    if (count_ == 0) {
-      release = std::move(keepAlive_);
-      keepAlive_.reset();
-      emptyCv_.notify_all();
-    }
+    if (count_ == 0) emptyCv_.notify_all();
     // The slot it leaves (if any) goes to the next operation.
     takeStartable(start);
+    release = keepAliveWhileBusy();
   }
   start.startAll();
 }

@@ -133,10 +133,13 @@ class NSOperationQueue : public NSObject {
   static constexpr long kSystemDefaultWidth = 64;
 
   NSOperationQueue() = default;
-  ~NSOperationQueue() override = default;
+  // The operations it still holds (none of them started) never run; each is let go.
+  ~NSOperationQueue() override;
 
   // Queues the operation (raises NSInvalidArgumentException when it is already in a queue,
-  // executing or finished).  The queue keeps itself alive while it holds operations.
+  // executing or finished).  The queue keeps itself alive while something of it may still run:
+  // an operation started, or one waiting while the queue is not suspended.  A suspended queue
+  // holding only operations not started is its owner's to keep, and goes when let go.
   void addOperation(const std::shared_ptr<NSOperation>& op);
   void addOperations(const std::vector<std::shared_ptr<NSOperation>>& ops, bool waitUntilFinished);
   void addOperationWithBlock(std::function<void()> block);
@@ -176,6 +179,9 @@ class NSOperationQueue : public NSObject {
   void readinessChanged(NSOperation* op);
   void priorityChanged(NSOperation* op);
   size_t effectiveWidth() const;  // needs mutex_
+  // Needs mutex_: takes the queue's reference to itself while something of it may run, and
+  // hands it back (for the caller to drop once unlocked) when nothing may.
+  std::shared_ptr<NSOperationQueue> keepAliveWhileBusy();
 
   // So that a finishing operation costs a look at the next candidates rather than a scan of
   // everything queued, the operations not started are kept sorted, best first (higher

@@ -27,85 +27,22 @@ NSErrorPtr plistError(long code, std::string text) {
   return NSError::withDescription(NSCocoaErrorDomain, code, std::move(text));
 }
 
-// Builds the libplist tree; on failure returns null and sets why.  `depth` counts the
-// containers around the value.
-plist_t toPlist(const Value& v, std::string& why, size_t depth = 0) {
-  if ((v.isArray() || v.isDictionary()) && depth >= kPropertyListMaxDepth) {
-    why = "containers nested deeper than " + std::to_string(kPropertyListMaxDepth);
+// The library's tree of a property list, read from the binary form written here: the library
+// makes each array it reads at once, where one built item by item grows the array's index a
+// step at a time (a copy of the whole index every 128 items, so that an array of n items costs
+// n²/128 pointer copies, and a sanitizer's realloc copies every time).  Null, with why, for a
+// value no property list holds.
+plist_t treeOf(const Value& v, std::string& why) {
+  std::optional<std::string> bytes = writeBinaryPropertyList(v, why);
+  if (!bytes) return nullptr;
+  if (bytes->size() > std::numeric_limits<uint32_t>::max()) {
+    why = "a property list of more than 4 GB is not supported";
     return nullptr;
   }
-  switch (v.kind()) {
-    case Value::Kind::Bool:
-      return plist_new_bool(v.boolValue() ? 1 : 0);
-    case Value::Kind::Char:
-    case Value::Kind::Int:
-      return plist_new_uint(uint64_t(v.longLongValue()));
-    case Value::Kind::UInt: {
-      unsigned long long u = v.unsignedLongLongValue();
-      if (u > uint64_t(std::numeric_limits<int64_t>::max())) {
-        why = "unsigned integer " + std::to_string(u) + " is beyond the property-list range";
-        return nullptr;
-      }
-      return plist_new_uint(u);
-    }
-    case Value::Kind::Double:
-      return plist_new_real(v.doubleValue());
-    case Value::Kind::String:
-      if (!propertyListTextWritable(v.string(), why)) return nullptr;
-      return plist_new_string(v.string().data());
-    case Value::Kind::Data:
-      return plist_new_data(v.bytes().data(), v.bytes().size());
-    case Value::Kind::Date: {
-      std::optional<PropertyListDateParts> date = propertyListDateParts(v, why);
-      if (!date) return nullptr;
-      return plist_new_date(date->sec, date->usec);
-    }
-    case Value::Kind::Array: {
-      plist_t a = plist_new_array();
-      for (const Value& item : *v.array()) {
-        plist_t child = toPlist(item, why, depth + 1);
-        if (!child) {
-          plist_free(a);
-          return nullptr;
-        }
-        plist_array_append_item(a, child);
-      }
-      return a;
-    }
-    case Value::Kind::Dictionary: {
-      if (std::optional<uint64_t> uid = keyedArchiveUID(v)) return plist_new_uid(*uid);
-      plist_t d = plist_new_dict();
-      bool ok = true;
-      v.dictionary()->enumerate([&](const std::string& key, const Value& item) {
-        if (!ok) return;
-        if (!propertyListKeyWritable(key, why)) {
-          ok = false;
-          return;
-        }
-        plist_t child = toPlist(item, why, depth + 1);
-        if (!child) {
-          ok = false;
-          return;
-        }
-        plist_dict_set_item(d, key.c_str(), child);
-      });
-      if (!ok) {
-        plist_free(d);
-        return nullptr;
-      }
-      return d;
-    }
-    case Value::Kind::Nil:
-      why = "nil is not a property-list value";
-      return nullptr;
-    case Value::Kind::Null:
-      why = "NSNull is not a property-list value";
-      return nullptr;
-    case Value::Kind::Object:
-      why = "an object is not a property-list value";
-      return nullptr;
-  }
-  return nullptr;
+  plist_t tree = nullptr;
+  plist_from_bin(bytes->data(), uint32_t(bytes->size()), &tree);
+  if (!tree) why = "the property list could not be built";
+  return tree;
 }
 
 }  // namespace
@@ -166,8 +103,7 @@ std::optional<PropertyListDateParts> propertyListDateParts(const Value& date, st
 
 bool NSPropertyListSerialization::propertyList(const Value& plist) {
   std::string why;
-  PlistPtr p(toPlist(plist, why));
-  return p != nullptr;
+  return writeBinaryPropertyList(plist, why).has_value();
 }
 
 std::optional<std::string> NSPropertyListSerialization::dataWithPropertyList(
@@ -184,7 +120,7 @@ std::optional<std::string> NSPropertyListSerialization::dataWithPropertyList(
     if (!bytes) return invalid();
     return bytes;
   }
-  PlistPtr root(toPlist(plist, why));
+  PlistPtr root(treeOf(plist, why));
   if (!root) return invalid();
   char* out = nullptr;
   uint32_t len = 0;

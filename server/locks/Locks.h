@@ -12,7 +12,8 @@
 // REQUIRES is not checked at that call; the table that picks it says what it holds), code in a
 // constructor or destructor (not analysed), a reference to a guarded member kept past its lock,
 // and a change made through a method of a guarded member under a shared lock (a call of a
-// member's method counts as a read).  How a developer adds a guarded member: server/README.md.
+// member's method counts as a read: the servers' reads are const members for that, so the
+// compiler refuses such a change).  How a developer adds a guarded member: server/README.md.
 //
 // Thread rule: any thread; each lock as the standard one it wraps.
 #pragma once

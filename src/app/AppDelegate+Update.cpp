@@ -164,6 +164,9 @@ void AppDelegate::initUpdateTime() {
   updateTimer_ = NSTimer::scheduledTimerWithTimeInterval(
       kUpdatePollSeconds, selector(weakThis(), &AppDelegate::checkUpdateTime, "checkUpdateTime:"),
       Value(), true);
+  // The first start's registration reply comes before the network is watched, as a later
+  // start's login reply does: both time the first check on the network as it is.
+  readNetStatusIfUnwatched();
   double first = kFirstCheckOtherwise;
   if (NSConfig::readCacheValueWithKey(kUserSetupInfoKey).intValue() != 0) {
     first = kFirstCheckWithProfile;

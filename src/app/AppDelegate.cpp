@@ -320,6 +320,12 @@ void AppDelegate::observeNetWork() {
   }
 }
 
+void AppDelegate::readNetStatusIfUnwatched() {
+  if (hostReach_) return;
+  if (auto reach = Reachability::reachabilityWithHostName(NSConfig::getCurDomain()))
+    NSGlobe::getEngine()->setCurNetStatus(reach->currentReachabilityStatus());
+}
+
 void AppDelegate::reachabilityChanged(const Value& notification) {
   auto note = notification.object<NSNotification>();
   auto reach = note ? note->object().object<Reachability>() : nullptr;
@@ -401,11 +407,8 @@ void AppDelegate::loginCallBack(const Value&) {
   removeObserverWithName(weakThis(), kLoginClientCallBack);
   auto data = loginData();
   if (data && data->errorLogEnable) InstallUncaughtExceptionHandler();
-  // A reply within the first half second comes before the network is watched, with the status
-  // not yet read: the guide, which shows only online, reads it now.
-  if (!hostReach_)
-    if (auto reach = Reachability::reachabilityWithHostName(NSConfig::getCurDomain()))
-      NSGlobe::getEngine()->setCurNetStatus(reach->currentReachabilityStatus());
+  // The guide shows only online.
+  readNetStatusIfUnwatched();
   if (auto home = homeScreen()) home->loadGuideView();
   NSWeiBoNet::getNetEngine()->forgetPublishedDraft();
   if (!isShowServerAdOk() && !NSConfig::engine()->isAppUpdata() && data && data->isAdInfoExit()) {

@@ -100,6 +100,9 @@ class AppDelegate : public UIResponder,
   void initEngine();
   void gudiaView();
   void observeNetWork();
+  // Until the network is watched (half a second in), the app-wide status is not read yet: a
+  // start's reply that comes sooner reads it here before deciding on it.
+  void readNetStatusIfUnwatched();
   void reachabilityChanged(const Value& notification);
   // The end of registration, of login or re-open, or the offline start.
   void gadiaViewAnimala(const Value& notification);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "Foundation/NSDate.h"
 #include "Foundation/NSString.h"
 #include "core/NSConfig.h"
 #include "core/StoredKeys.h"
@@ -23,6 +24,8 @@ Value storedEntry(const CommentDrafts::Draft& draft) {
   auto entry = makeDictionary();
   entry->setObject(Value(draft.text), kMsgTextKey);
   entry->setObject(Value(draft.selectAll), kMsgSelectAllKey);
+  if (draft.changedAt) entry->setObject(Value(*draft.changedAt), kMsgTextTimeKey);
+  if (draft.sentAt) entry->setObject(Value(*draft.sentAt), kMsgSentTimeKey);
   return Value(entry);
 }
 
@@ -37,6 +40,10 @@ std::optional<CommentDrafts::Draft> draftOf(const Value& entry) {
   CommentDrafts::Draft draft{textOf(entry[std::string(kMsgTextKey)]),
                              textOf(entry[std::string(kMsgSelectAllKey)])};
   if (draft.text.empty() && draft.selectAll.empty()) return std::nullopt;
+  if (Value changed = entry[std::string(kMsgTextTimeKey)]; changed.isNumber())
+    draft.changedAt = changed.doubleValue();
+  if (Value sent = entry[std::string(kMsgSentTimeKey)]; sent.isNumber())
+    draft.sentAt = sent.doubleValue();
   return draft;
 }
 
@@ -65,14 +72,30 @@ std::optional<Draft> of(int64_t post) {
   return draftOf(NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName));
 }
 
-bool keep(int64_t post, const Draft& draft, NSErrorPtr* refused) {
+bool keep(int64_t post, const Draft& draft, NSErrorPtr* refused, bool sending) {
   const std::string key = keyOf(post);
   if (key.empty()) return true;
   if (!holdsSomething(draft)) {
     if (NSConfig::readCacheValueWithKey(key, kCommentDraftsStoreName).isNil()) return true;
     return NSConfig::setCacheValue(Value(), key, kCommentDraftsStoreName, refused);
   }
-  return NSConfig::setCacheValue(storedEntry(draft), key, kCommentDraftsStoreName, refused);
+  const double now = NSDate::timeIntervalSince1970(NSDate::date());
+  auto stored = of(post);
+  const bool same = stored && stored->text == draft.text && stored->selectAll == draft.selectAll;
+  Draft kept{draft.text, draft.selectAll};
+  kept.changedAt = same && stored->changedAt ? stored->changedAt : now;
+  kept.sentAt = sending ? std::optional(now) : same ? stored->sentAt : std::nullopt;
+  return NSConfig::setCacheValue(storedEntry(kept), key, kCommentDraftsStoreName, refused);
+}
+
+std::vector<std::pair<int64_t, Draft>> timed() {
+  std::vector<std::pair<int64_t, Draft>> found;
+  all()->enumerate([&](const std::string& key, const Value& entry) {
+    auto draft = draftOf(entry);
+    const int64_t post = std::strtoll(key.c_str(), nullptr, 10);
+    if (draft && draft->changedAt && post != 0) found.emplace_back(post, *draft);
+  });
+  return found;
 }
 
 void forget(int64_t post) {

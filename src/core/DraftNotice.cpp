@@ -60,7 +60,9 @@ bool DraftNotice::keepNow(NSErrorPtr* refused) {
 
 void DraftNotice::changed() {
   owner_.typed();
-  cancelPause();
+  // A deadline from the first unkept change, not a wait begun anew at each key: steady typing
+  // is kept every second too.
+  if (pause_) return;
   pause_ =
       NSTimer::timerWithTimeInterval(kTypingPause, false, [this](const std::shared_ptr<NSTimer>&) {
         pause_.reset();

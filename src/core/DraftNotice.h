@@ -5,8 +5,9 @@
 //
 // A composer gives its keep once, as it loads (keepWith), and then says what happens:
 // - changed(): the reader typed, or changed what the draft holds (a picture, a switch).  The
-//   draft is kept by itself about a second after the last change, without a word, so that a
-//   crash or a forced end loses at most that second.
+//   draft is kept by itself at most about a second after the first change not kept yet, without
+//   a word, also while the reader goes on typing, so that a crash or a forced end loses at most
+//   that second.
 // - leave(): the reader leaves the composer.  A refusal is told, and the first refusal holds the
 //   leaving back once (the reader stays, with the text, and has been told why; a second try
 //   leaves).
@@ -54,7 +55,7 @@ class DraftNotice {
   // the storage refused.  `sending` is true for the keep that goes with a send.
   using Keep = std::function<bool(bool sending, NSErrorPtr* refused)>;
 
-  // How long after the last change the draft is kept by itself.
+  // How long after the first change not kept yet the draft is kept by itself.
   static constexpr double kTypingPause = 1.0;
 
   DraftNotice() = default;

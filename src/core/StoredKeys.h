@@ -47,8 +47,8 @@ inline constexpr std::string_view kWriteTextKeyUserFeedBack = "write_text_key_us
 // (NSWeiBoNet::forgetPublishedDraft).
 inline constexpr std::string_view kWriteTextTimeKey = "write_text_time";
 // When the composer's unsent text was saved as it was sent (seconds since 1970); removed by a
-// save of another text.  A save while typing or leaving is no send: a draft without it was
-// never sent, and goes at a launch only for a post made after it was saved.
+// save of another text or picture.  A save while typing or leaving is no send: a draft without it
+// was never sent, and goes at a launch only for a post made after it was saved.
 inline constexpr std::string_view kWriteTextSentTimeKey = "write_text_sent_time";
 // Whose drafts the composers hold: the platform user id of the account the last switch of owner
 // made theirs; "" for a reader with no account (AccountDrafts).
@@ -105,6 +105,10 @@ inline constexpr std::string_view kPopTypeFirstSortKey = "PopTypeFirstSort";
 inline constexpr std::string_view kMsgTextKey = "msg_text_key";
 inline constexpr std::string_view kMsgWeiboIdKey = "msg_weiboId_key";
 inline constexpr std::string_view kMsgSelectAllKey = "msg_select_all_key";
+// Beside a post's comment draft (CommentDrafts), seconds since 1970: when it was written as it
+// is, and when it was kept as it went out (a draft changed since has none).
+inline constexpr std::string_view kMsgTextTimeKey = "msg_text_time";
+inline constexpr std::string_view kMsgSentTimeKey = "msg_sent_time";
 inline constexpr std::string_view kUserInfoGoOutKey = "user_info_go_out";
 // A saved sample-request form: the prefix, "_" and a number ("%@_%d").
 inline constexpr std::string_view kSamplesKeyPrefix = "sameples";
@@ -143,6 +147,11 @@ inline constexpr std::string_view kSeminarDraftKeyPrefix = "write_seminar_id_is_
 inline constexpr std::string_view kSeminarRecommendDraftSuffix = "_recommend";
 inline constexpr std::string_view kSeminarQuestionDraftSuffix = "_ask";
 inline constexpr std::string_view kEmailKey = "email_key";
+
+// The layout the property-list stores are in (the user defaults, "config", the cache store and
+// the named stores below), an integer of the user defaults; none for a home an earlier version
+// left.  The database keeps its own (its user_version).  StoredDataUpgrade.
+inline constexpr std::string_view kStoredDataVersionKey = "stored_data_version";
 
 // ---- named stores
 

@@ -135,6 +135,26 @@ TEST_F(AppUpdateTest, FirstCheckComesAfterSeventySecondsOffWiFi) {
   expectPollTimes(false, false, 70);
 }
 
+// The network is watched from half a second after the launch; the start's reply comes sooner
+// (here at once: the clock stands while it is in flight).  The first check is timed on the
+// network as it is then, on the first start (a registration) as on later ones (a login).
+TEST_F(AppUpdateTest, FirstCheckOfAFirstAndOfALaterStartOnWiFiComesAfterFortySeconds) {
+  for (bool firstStart : {true, false}) {
+    SCOPED_TRACE(firstStart ? "the first start" : "a later start");
+    if (!firstStart) quit();
+    ASSERT_EQ(NSGlobe::getEngine()->curNetStatus(), NotReachable) << "not read before the launch";
+    launch();
+    ASSERT_TRUE(waitFor([&] { return startedUp(); }));
+    ASSERT_FALSE(app->hostReach()) << "the reply came before the network was watched";
+    const size_t before = polls();
+    advance(40 - 0.01);
+    settle();
+    EXPECT_EQ(polls(), before);
+    advance(0.02);
+    EXPECT_TRUE(server.waitForRequests(kPollPath, before + 1));
+  }
+}
+
 TEST_F(AppUpdateTest, OfflineTicksSendNothing) {
   start();
   forceOffline();

@@ -56,10 +56,6 @@
 
 namespace {
 
-// The typing keep runs a second after a change whatever comes after it, or a second after the
-// last change of a run.
-constexpr bool kKeptByADeadline = false;
-
 const std::vector<std::string> kAccounts = {"3100000021", "3100000022", "3100000023"};
 
 // A composer's draft: where it is kept and how the composer reads it.
@@ -531,17 +527,10 @@ class DraftOwnersModel {
   }
 
   // Whether a kill may have lost the texts typed after `found`: it was shown within the last
-  // second, or was the one shown as that second began.  (Kept by the keeping's pause: while the
-  // reader types on without a pause of a second, the window runs from the first key after the
-  // last pause.)
+  // second, or was the one shown as that second began (the typing keep runs a second after the
+  // first unkept change, however the reader types on).
   bool mayHaveLost(const std::string& found) const {
     double from = clock_ - DraftNotice::kTypingPause - 0.01;
-    if (!kKeptByADeadline && history_.size() > 1 &&
-        clock_ - history_.back().at < DraftNotice::kTypingPause)
-      for (size_t i = history_.size() - 1; i > 0 && !history_[i].kept; --i) {
-        from = std::min(from, history_[i].at - 0.001);
-        if (history_[i].at - history_[i - 1].at >= DraftNotice::kTypingPause) break;
-      }
     const Shown* then = nullptr;
     for (const Shown& shown : history_) {
       if (shown.at < from) then = &shown;

@@ -1,7 +1,7 @@
 // A post on its way, its reply slow to come: the reader opens ✎ again meanwhile and writes
 // another text.  When the post's success comes, it takes the draft it was sent from and nothing
-// else: the new text stays on disk and comes back in the composer.  A post whose draft is left
-// as it was sent still takes it.
+// else: the new text, or a new picture (alone, or on the text as it was sent), stays on disk and
+// comes back in the composer.  A post whose draft is left as it was sent still takes it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,8 +9,14 @@
 #include <string>
 
 #include "ComposerOpeners.h"
+#include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSUserDefaults.h"
+#include "UIKit/UIColor.h"
+#include "UIKit/UIGraphics.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImagePickerController.h"
+#include "UIKit/UISavedPhotosAlbum.h"
 #include "core/DraftNotice.h"
 #include "core/StoredKeys.h"
 
@@ -46,6 +52,32 @@ class DraftWrittenWhileSending : public ComposerOpeners {
     ASSERT_TRUE(advanceUntil([&] { return front() != composer; })) << shown();
     ASSERT_TRUE(server.waitForRequests(kPostPath, before + 1));
     settle(1);
+  }
+  // Puts a photo in the album (stripes of the colour given) and attaches it in the composer.
+  static bool attachPhoto(const std::shared_ptr<UITabWriteViewCtrl>& composer, double red) {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(64, 48), true, 1);
+    for (int x = 0; x < 64; x += 4) {
+      UIColor::colorWithRed(red, x / 64.0, 0.5, 1)->setFill();
+      UIRectFill(CGRectMake(x, 0, 4, 48));
+    }
+    const bool saved = UIImageWriteToSavedPhotosAlbum(UIGraphicsGetImageFromCurrentImageContext());
+    UIGraphicsEndImageContext();
+    if (!saved || !ScreenDriver::tap(buttonShowing(composer->view(), "piclib"))) return false;
+    std::shared_ptr<UIImagePickerController> picker;
+    advanceUntil([&] {
+      picker = std::dynamic_pointer_cast<UIImagePickerController>(composer->modalViewController());
+      return picker != nullptr;
+    });
+    if (!picker || picker->files().empty()) return false;
+    ScreenDriver::tapLabel(lastPathComponent(picker->files().back()));
+    advanceUntil([&] { return !composer->modalViewController(); });
+    return composer->postImage() != nullptr;
+  }
+  // The post draft's picture as the stored file holds it ("" for none).
+  static std::string storedPicture() {
+    Value kept = propertyListWithContentsOfFile(NSUserDefaults::standardUserDefaults()->path());
+    Value picture = kept[std::string(kWriteImageKey)];
+    return picture.isData() ? std::string(picture.bytes()) : std::string();
   }
   // Lets the held reply go, and waits for its success to be told.
   void release() {
@@ -105,5 +137,47 @@ TEST_F(DraftWrittenWhileSending, ADraftLeftAsItWasSentGoesWithItsPost) {
   ASSERT_TRUE(composer) << shown();
   EXPECT_EQ(composer->bodyTextView()->text(), "");
 }
+
+// While the post goes, the reader opens ✎ again and changes its picture only: a picture alone
+// (the text cleared), or a new picture on the text as it was sent.  The post's success leaves
+// that draft, picture and all, for the composer.
+class PictureWrittenWhileSending : public DraftWrittenWhileSending,
+                                   public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PictureWrittenWhileSending, APictureWrittenWhileThePostWentStaysAfterItsSuccess) {
+  const bool clearText = GetParam();
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  ASSERT_NO_FATAL_FAILURE(sendHeld("配图稍后补"));
+  std::string picture;
+  {
+    auto composer = openPost();
+    ASSERT_TRUE(composer) << shown();
+    ASSERT_EQ(composer->bodyTextView()->text(), "配图稍后补");
+    if (clearText) {
+      ASSERT_TRUE(ScreenDriver::tap(composer->bodyTextView()));
+      ASSERT_TRUE(ScreenDriver::deleteBackward(8));
+    }
+    ASSERT_TRUE(attachPhoto(composer, 0.8));
+    advance(DraftNotice::kTypingPause + 0.5);
+    picture = storedPicture();
+    ASSERT_FALSE(picture.empty());
+  }
+  const std::string written = storedDraft();
+  ASSERT_EQ(written, clearText ? "" : "配图稍后补");
+
+  ASSERT_NO_FATAL_FAILURE(release());
+  EXPECT_EQ(storedDraft(), written);
+  EXPECT_EQ(storedPicture(), picture);
+  auto composer = openPost();
+  ASSERT_TRUE(composer) << shown();
+  EXPECT_EQ(composer->bodyTextView()->text(), written);
+  EXPECT_TRUE(composer->postImage());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PictureWrittenWhileSending, ::testing::Bool(),
+                         [](const auto& info) {
+                           return std::string(info.param ? "PictureAlone" : "NewPictureSameText");
+                         });
 
 }  // namespace

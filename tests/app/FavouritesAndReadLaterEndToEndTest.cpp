@@ -13,13 +13,16 @@
 #include "AppTestSupport.h"
 #include "BoundReaderFixture.h"
 #include "PlatformBeside.h"
+#include "UIKit/UIActionSheet.h"
 #include "UIKit/UIAlertView.h"
 #include "UIKit/UIApplicationDriver.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "model/NSAdInfo.h"
+#include "model/OriginalArticle.h"
 #include "model/Status.h"
 #include "screens/reading/ChannelViewController.h"
 #include "screens/reading/FullArticleViewController.h"
@@ -157,6 +160,26 @@ class FavouritesAndReadLaterTest : public BoundReaderTest {
   }
 
   // 收藏与稍后读 opened from its tile, its 稍后读 tab chosen.
+  // The item of the tile's channel holding the link opened, its article put aside with the
+  // article row's 稍后阅读 button, and the reader back home.
+  void putAside(const std::string& tile, const std::string& link) {
+    auto detail = openItemOf(tile, link);
+    ASSERT_TRUE(detail) << shown();
+    // The item's article row, once its article is read, with its 稍后阅读 button.
+    ASSERT_TRUE(settleUntil([&] { return detail->article() != nullptr; })) << shown();
+    auto table = detail->ctableView();
+    table->layoutIfNeeded();
+    table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0),
+                                  UITableViewScrollPosition::Middle, false);
+    table->layoutIfNeeded();
+    auto later = buttonShowing(table, "readLater");
+    ASSERT_TRUE(later) << shown();
+    ASSERT_TRUE(ScreenDriver::tap(later));
+    EXPECT_TRUE(settleUntil([&] { return buttonShowing(table, "readAdded") != nullptr; }))
+        << shown();
+    goHome();
+    ASSERT_TRUE(letGo(detail));
+  }
   void openReadLaterTab() {
     ASSERT_TRUE(tapTile("收藏与稍后读"));
     ASSERT_TRUE(settleUntil([&] { return frontList() != nullptr; })) << shown();
@@ -233,22 +256,7 @@ TEST_F(FavouritesAndReadLaterTest, ArticlesPutAsideFromTwoChannelsShowInTheReadL
   };
   for (const Aside& aside : asides) {
     SCOPED_TRACE(aside.tile);
-    auto detail = openItemOf(aside.tile, aside.link);
-    ASSERT_TRUE(detail) << shown();
-    // The item's article row, once its article is read, with its 稍后阅读 button.
-    ASSERT_TRUE(settleUntil([&] { return detail->article() != nullptr; })) << shown();
-    auto table = detail->ctableView();
-    table->layoutIfNeeded();
-    table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0),
-                                  UITableViewScrollPosition::Middle, false);
-    table->layoutIfNeeded();
-    auto later = buttonShowing(table, "readLater");
-    ASSERT_TRUE(later) << shown();
-    ASSERT_TRUE(ScreenDriver::tap(later));
-    EXPECT_TRUE(settleUntil([&] { return buttonShowing(table, "readAdded") != nullptr; }))
-        << shown();
-    goHome();
-    ASSERT_TRUE(letGo(detail));
+    ASSERT_NO_FATAL_FAILURE(putAside(aside.tile, aside.link));
   }
 
   // 收藏与稍后读, 稍后读: both.
@@ -286,6 +294,41 @@ TEST_F(FavouritesAndReadLaterTest, ArticlesPutAsideFromTwoChannelsShowInTheReadL
   EXPECT_TRUE(shows(kept)) << shown();
   EXPECT_FALSE(shows(gone)) << shown();
   EXPECT_EQ(rowsShown(), 1) << shown();
+}
+
+// A read-later row's long press opens its sheet, titled with the article's title; its
+// 从列表中删除此文章 takes the article out, says so and, the list now empty, shows the guide.
+TEST_F(FavouritesAndReadLaterTest, ARowsSheetTakesItsArticleOutAndTheEmptyListShowsItsGuide) {
+  ASSERT_NO_FATAL_FAILURE(putAside("要闻", "http://t.ziza.example/Lq5vZ1"));
+  ASSERT_NO_FATAL_FAILURE(openReadLaterTab());
+  ASSERT_EQ(rowsShown(), 1) << shown();
+  auto list = frontList();
+  auto cells = list->dataTableView()->visibleCells();
+  ASSERT_FALSE(cells.empty());
+  ASSERT_TRUE(ScreenDriver::longPress(cells.front()));
+  auto sheets = UIActionSheet::visibleActionSheets();
+  ASSERT_EQ(sheets.size(), 1u) << shown();
+  EXPECT_NE(sheets[0]->title().find("上半年母婴行业盘点"), std::string::npos) << sheets[0]->title();
+  std::vector<std::string> titles;
+  for (long i = 0; i < sheets[0]->numberOfButtons(); ++i)
+    titles.push_back(sheets[0]->buttonTitleAtIndex(i));
+  EXPECT_EQ(titles, (std::vector<std::string>{"通过紫扎微博分享", "通过路米分享", "通过邮件分享",
+                                              "从列表中删除此文章", "取消"}));
+
+  ASSERT_TRUE(ScreenDriver::tapText("从列表中删除此文章"));
+  bool said = false;
+  EXPECT_TRUE(settleUntil([&] {
+    said |= feedback->shownPrompt() == "删除文章成功。";
+    return rowsShown() == 0;
+  })) << shown();
+  EXPECT_TRUE(said);
+  EXPECT_FALSE(OriginalArticle::articleItems());
+  auto guide = std::dynamic_pointer_cast<UIImageView>(
+      list->dataTableView()->viewWithTag(ChannelViewController::kGuideTag));
+  ASSERT_TRUE(guide) << shown();
+  ASSERT_TRUE(guide->image());
+  EXPECT_NE(guide->image()->name().find("readLaterHelp"), std::string::npos)
+      << guide->image()->name();
 }
 
 }  // namespace

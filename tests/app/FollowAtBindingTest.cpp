@@ -7,14 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "BoundReaderFixture.h"
 #include "core/StoredKeys.h"
+#include "net/api/ClientRequest.h"
 #include "screens/seminar/UISeminarToolViewCtrl.h"
 #include "screens/seminar/UISeminiarWriteViewCtrl.h"
 
 using namespace apptest;
+using zept::server::EndpointScript;
 
 namespace {
 
@@ -108,5 +111,52 @@ TEST_F(FollowAtBindingTest, AFollowTheServerRefusedLeavesTheBoxOffered) {
   EXPECT_TRUE(write->bAttendtion());
   EXPECT_EQ(attended(), "");
 }
+
+struct FollowEnd {
+  const char* name;
+  EndpointScript (*script)();
+  // The follow, on its way as the question opened, is cancelled then.
+  bool cancelled = false;
+};
+
+class FollowEndTest : public FollowAtBindingTest,
+                      public ::testing::WithParamInterface<FollowEnd> {};
+
+// The binding's follow ends without an answer that says whether it went: refused as not
+// authorised, failed on the server, or cancelled on its way.  The question the binding opened
+// does not wait for it for ever: it asks the platform once the follow has ended and offers the
+// box.
+TEST_P(FollowEndTest, AFollowThatEndsWithoutAnAnswerStillEndsForTheQuestion) {
+  server.script("/Accounts/AttentionI.aspx", GetParam().script());
+  ASSERT_TRUE(openSeminarPage()) << shown();
+  // (the reader's time runs on while the follow to be cancelled is on its way)
+  std::optional<MainLoop::ClockRunsOn> onItsWay;
+  if (GetParam().cancelled) onItsWay.emplace();
+  auto write = askBindingFirst();
+  ASSERT_TRUE(write);
+  if (onItsWay) {
+    ASSERT_TRUE(server.waitForRequests("/Accounts/AttentionI.aspx", 1));
+    ASSERT_TRUE(ClientRequest::engine()->isFollowingServiceAccount());
+    ClientRequest::engine()->removeQueueActionByTag(0);
+    onItsWay.reset();
+  }
+  ASSERT_TRUE(settleUntil([&] {
+    return !platform->server->requests("/2/friendships/show.json").empty();
+  })) << shown();
+  settle(2);
+  EXPECT_FALSE(ClientRequest::engine()->isFollowingServiceAccount());
+  EXPECT_TRUE(offersTheFollow()) << shown();
+  EXPECT_TRUE(write->bAttendtion());
+  EXPECT_EQ(attended(), "");
+}
+
+const FollowEnd kFollowEnds[] = {
+    {"NotAuthorised", [] { return EndpointScript::failWith(401); }},
+    {"ServerError", [] { return EndpointScript::failWith(500); }},
+    {"Cancelled", [] { return EndpointScript::delayed(std::chrono::milliseconds(3000)); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, FollowEndTest, ::testing::ValuesIn(kFollowEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -252,4 +252,39 @@ TEST_F(ListStatesTest, WithTheServerGoneTheChannelSaysSoInWords) {
   EXPECT_TRUE(matchesGolden(app->window()->compositeFrame(), "server_down"));
 }
 
+// The seminar list's first load fails (the reply the app makes of a server it cannot reach):
+// the list says the load failed, not that there are no seminars, and a tap on those words asks
+// again, and the seminars come.
+TEST_F(ListStatesTest, ASeminarListThatCouldNotLoadSaysSoAndATapAsksAgain) {
+  start();
+  constexpr const char* kList = "/Dialog/GetDialogList.aspx";
+  server.script(kList, zept::server::EndpointScript::replyWith(
+                           R"({"ResultBoolean":false,"ResultCode":1,"ResultMsg":"网络连接失败"})")
+                           .forRequests(1));
+  const size_t asked = server.requests(kList).size();
+  auto screen = open("在线研讨会");
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->statusCount(), 0u);
+  EXPECT_EQ(guideOf(screen), "");
+  ASSERT_EQ(messageOf(screen), "加载失败，请稍后再试") << app->window()->dump();
+
+  ASSERT_TRUE(ScreenDriver::tapText("加载失败，请稍后再试"));
+  advanceUntil([&] { return screen->statusCount() > 0; }, 0.25, 40);
+  app->window()->layoutIfNeeded();
+  EXPECT_EQ(server.requests(kList).size(), asked + 2);
+  EXPECT_GT(screen->statusCount(), 0u);
+  EXPECT_EQ(messageOf(screen), "");
+  EXPECT_TRUE(ScreenDriver::findText("母婴门店会员运营实战")) << app->window()->dump();
+}
+
+TEST_F(ListStatesTest, WithTheServerGoneTheSeminarListSaysItsLoadFailed) {
+  start();
+  server.stop();
+  auto screen = open("在线研讨会");
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->statusCount(), 0u);
+  EXPECT_EQ(guideOf(screen), "");
+  EXPECT_EQ(messageOf(screen), "加载失败，请稍后再试") << app->window()->dump();
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 // picture with a clear ground, the bar it is shown on in each theme) by 4.5 : 1, or 3 : 1 for
 // large (18 points or more) or bold (14 or more) words, as the texts of the screens must
 // (ReadableTextEndToEndTest.cpp).  Every picture a make-*-images script writes words into is
-// listed here, the channels' title tabs by what the bundle holds.
+// listed here, the channels' title tabs by what the bundle holds, and the title pictures the
+// content server draws for its own channels, on the title bar of each theme.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 
 #include "Foundation/NSBundle.h"
 #include "UIKit/UIImage.h"
+#include "server/DemoData.h"
+#include "server/PictureFactory.h"
 #include "support/ui/ImagePixels.h"
 #include "support/ui/TextContrast.h"
 
@@ -26,11 +29,13 @@ namespace {
 // A line of words in a picture: where it lies (points of the picture), what it says and how it
 // is set.
 struct Words {
-  std::string picture;  // file in the bundle
+  std::string picture;  // file in the bundle, or what names the bytes below
   std::string ground;   // the picture it lies on when its own ground is clear ("" for none)
   CGRect box;
   std::string says;
   bool large = false;  // 18 points or more, or bold and 14 or more
+  std::string png;     // the picture's bytes when it comes from elsewhere than the bundle
+  uint32_t paper = 0;  // 0xAARRGGBB of a plain ground when `ground` names none
 };
 
 // A picture's pixels as straight 0xAARRGGBB words, row by row.
@@ -40,15 +45,22 @@ struct Pixels {
   uint32_t at(size_t x, size_t y) const { return argb[y * width + x]; }
 };
 
-Pixels load(const std::string& file) {
+Pixels decoded(const std::shared_ptr<UIImage>& image) {
   Pixels p;
-  auto image =
-      UIImage::imageWithContentsOfFile(NSBundle::mainBundle()->resourcePath() + "/" + file);
   if (!image || !image->CGImage()) return p;
   p.width = image->CGImage()->width();
   p.height = image->CGImage()->height();
   p.argb = pixelsOf(image->CGImage());
   return p;
+}
+
+Pixels load(const std::string& file) {
+  return decoded(
+      UIImage::imageWithContentsOfFile(NSBundle::mainBundle()->resourcePath() + "/" + file));
+}
+
+Pixels load(const Words& words) {
+  return words.png.empty() ? load(words.picture) : decoded(UIImage::imageWithData(words.png));
 }
 
 // The picture laid on its ground (the ground's middle column, at the same share of its height),
@@ -190,6 +202,29 @@ std::vector<Words> wordsInPictures() {
     auto p = load(title);
     all.push_back({title, "", CGRectMake(6, 2, CGFloat(p.width) / 2 - 12, 20), title, false});
   }
+  // The title pictures the content server draws for the channels it adds, in each edition it
+  // serves.  The channel screen lays them on its list's paper, light by day and dark at night: a
+  // title must read on white and on black alike.
+  zept::server::DemoData demo(zept::server::DemoData::defaultDataDir(), false);
+  static zept::server::PictureFactory pictures;
+  for (const auto& channel : demo.channels()) {
+    if (channel.id < 100 || !channel.listed) continue;
+    for (int edition = 0; edition < 3; ++edition) {
+      Words words{"server title " + std::to_string(channel.id) + " edition " +
+                      std::to_string(edition) + " @2x",
+                  "",
+                  CGRectZero,
+                  channel.name,
+                  false,
+                  pictures.channelPNG("navigation", channel.id, channel.name, 2, edition)};
+      auto p = load(words);
+      words.box = CGRectMake(6, 2, CGFloat(p.width) / 2 - 12, 20);
+      for (uint32_t paper : {0xffffffffu, 0xff000000u}) {
+        words.paper = paper;
+        all.push_back(words);
+      }
+    }
+  }
   return all;
 }
 
@@ -203,14 +238,17 @@ TEST(PictureTextTest, TheWordsInEveryPictureStandOutFromWhatTheyAreDrawnOn) {
   ASSERT_GE(all.size(), 70u);
   std::string unreadable;
   for (const auto& words : all) {
-    auto picture = load(words.picture);
+    auto picture = load(words);
     ASSERT_GT(picture.width, 0u) << words.picture << " is in the bundle";
     // Pictures are drawn for a screen 320 points wide or at their named scale.
     double scale = words.picture.find("@2x") != std::string::npos ? 2
                    : picture.width >= 600                         ? 2
                                                                   : 1;
-    Pixels shown = laid(picture, words.ground.empty() ? Pixels{} : load(words.ground));
-    if (words.ground.empty())
+    Pixels ground = words.paper            ? Pixels{1, 1, {words.paper}}
+                    : words.ground.empty() ? Pixels{}
+                                           : load(words.ground);
+    Pixels shown = laid(picture, ground);
+    if (words.ground.empty() && !words.paper)
       for (auto& p : shown.argb) p &= 0xffffff;
     auto m =
         measure(shown, size_t(words.box.origin.x * scale), size_t(words.box.origin.y * scale),
@@ -219,10 +257,12 @@ TEST(PictureTextTest, TheWordsInEveryPictureStandOutFromWhatTheyAreDrawnOn) {
     double needed = words.large ? 3 : 4.5;
     if (m.ratio + 1e-9 < needed) {
       char line[256];
+      std::string on = words.paper            ? " on " + hexOf(words.paper)
+                       : words.ground.empty() ? std::string()
+                                              : " on " + words.ground;
       std::snprintf(line, sizeof line, "%s \"%s\"%s: %s on %s, %.2f : 1, needs %.1f : 1\n",
-                    words.picture.c_str(), words.says.c_str(),
-                    words.ground.empty() ? "" : (" on " + words.ground).c_str(),
-                    hexOf(m.ink).c_str(), hexOf(m.ground).c_str(), m.ratio, needed);
+                    words.picture.c_str(), words.says.c_str(), on.c_str(), hexOf(m.ink).c_str(),
+                    hexOf(m.ground).c_str(), m.ratio, needed);
       unreadable += line;
     }
   }

@@ -15,6 +15,7 @@
 #include "Foundation/NSUserDefaults.h"
 #include "core/DraftNotice.h"
 #include "core/NSConfig.h"
+#include "core/SeminarDrafts.h"
 #include "core/StoredKeys.h"
 #include "screens/seminar/UIWriteView.h"
 #include "support/RefusingStorage.h"
@@ -143,6 +144,48 @@ TEST_P(SentDraftAfterRefusal, ADraftSentWhileTheHomeRefusedWritesIsNoDraftAtTheN
   composer = open();
   ASSERT_TRUE(composer) << shown();
   EXPECT_NE(kind.text(composer)->text().find("会后有回放吗"), std::string::npos);
+}
+
+class SeminarDraftBesideAPost : public ComposerOpeners {};
+
+// Another seminar's question tab holds a draft, written an hour ago; the reader asks the same
+// words on the live seminar, and they go out.  The next start's check finds the reader's post of
+// those words, made since the other seminar's draft was written, but it is the live seminar's:
+// the other seminar's draft stays, as it was never sent.
+TEST_F(SeminarDraftBesideAPost, TheSameWordsAskedOnAnotherSeminarLeaveThisSeminarsDraft) {
+  ASSERT_TRUE(bindFromMyStatuses());
+  goHome();
+  const std::string other = std::string(kSeminarDraftKeyPrefix) + "2";
+  auto otherDraft = [&] {
+    return propertyListWithContentsOfFile(
+        NSConfig::getCacheConfigPath(kCacheConfigStoreName))[other];
+  };
+  ASSERT_NO_FATAL_FAILURE(relaunch([&] {
+    ASSERT_TRUE(SeminarDrafts::keep(other, "会后有回放吗"));
+    ASSERT_TRUE(NSConfig::setCacheValue(Value(double(std::time(nullptr)) - 3600), other,
+                                        kSeminarDraftTimesStoreName));
+  }));
+  goHome();
+  auto composer = std::dynamic_pointer_cast<UISeminiarAskViewCtrl>(speak());
+  ASSERT_TRUE(composer) << shown();
+  ASSERT_TRUE(ScreenDriver::tap(composer->writeView()->bodyTextView()));
+  ASSERT_TRUE(ScreenDriver::typeText("会后有回放吗"));
+  const size_t sent = server.requests("/Dialog/DialogPost.aspx").size();
+  ASSERT_TRUE(ScreenDriver::tapText("发送")) << shown();
+  ASSERT_TRUE(settleUntil([&] {
+    auto asked = server.requests("/Dialog/DialogPost.aspx");
+    return asked.size() == sent + 1 && asked.back().status == 200 && front() != composer;
+  })) << shown();
+  settle(2);
+  composer.reset();
+  ASSERT_EQ(otherDraft(), Value("会后有回放吗"));
+
+  const size_t asked = platform->server->requests("/2/statuses/user_timeline.json").size();
+  ASSERT_NO_FATAL_FAILURE(relaunch());
+  ASSERT_TRUE(settleUntil(
+      [&] { return platform->server->requests("/2/statuses/user_timeline.json").size() > asked; }));
+  settle(3);
+  EXPECT_EQ(otherDraft(), Value("会后有回放吗"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Composers, SentDraftAfterRefusal, ::testing::ValuesIn(kSentComposers),

@@ -9,6 +9,7 @@
 #include "ComposerOpeners.h"
 #include "Foundation/NSPropertyList.h"
 #include "Foundation/NSUserDefaults.h"
+#include "app/StoredDataUpgrade.h"
 #include "core/NSConfig.h"
 #include "core/StoredKeys.h"
 
@@ -27,8 +28,10 @@ TEST_F(StoredDataUpgradeTest, AStartBringsWhatAnEarlierVersionKeptUpBeforeAnyScr
   ASSERT_TRUE(bindFromMyStatuses());
   goHome();
   ASSERT_NO_FATAL_FAILURE(relaunch([] {
-    // As an earlier version left it: no record of whose the drafts are, the reader bound.
+    // As an earlier version left it: no version of its layout, no record of whose the drafts
+    // are, the reader bound.
     auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(kStoredDataVersionKey);
     defaults->removeObjectForKey(kDraftsAccountKey);
     defaults->synchronize();
     NSConfig::setValue(Value("旧版本的评论"), kMsgTextKey);
@@ -73,6 +76,41 @@ TEST_F(StoredDataUpgradeTest, AStartBringsWhatAnEarlierVersionKeptUpBeforeAnyScr
   ASSERT_TRUE(comment) << shown();
   EXPECT_EQ(comment->textV()->text(), "编辑部旧版本的评论");
   EXPECT_FALSE(comment->bCommentAndRepost());
+}
+
+// The steps run at the start that finds the home of an earlier version, and not again: the
+// layout's version is stored with what they wrote, and a start after it leaves alone what only a
+// step would change (here the whole-app comment draft an earlier version kept, put back by hand).
+TEST_F(StoredDataUpgradeTest, TheStepsRunOnceAtTheStartThatFindsAnEarlierLayout) {
+  auto plantOldCommentDraft = [](const char* text) {
+    NSConfig::setValue(Value(text), kMsgTextKey);
+    NSConfig::setValue(Value("10087"), kMsgWeiboIdKey);
+    NSConfig::setValue(Value("0"), kMsgSelectAllKey);
+  };
+  auto version = [] {
+    return propertyListWithContentsOfFile(
+        NSUserDefaults::standardUserDefaults()->path())[std::string(kStoredDataVersionKey)];
+  };
+  // A home made by this version carries its layout's version from its first start.
+  EXPECT_EQ(version(), Value(StoredDataUpgrade::kVersion));
+
+  ASSERT_NO_FATAL_FAILURE(relaunch([&] {
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(kStoredDataVersionKey);
+    defaults->synchronize();
+    plantOldCommentDraft("升级时搬走");
+  }));
+  EXPECT_EQ(storeOnDisk(kCommentDraftsStoreName)["10087"][std::string(kMsgTextKey)],
+            Value("升级时搬走"));
+  EXPECT_EQ(NSConfig::readValueWithKey(kMsgTextKey), Value(""));
+  EXPECT_EQ(version(), Value(StoredDataUpgrade::kVersion));
+
+  // The next start runs no step: the old keys, filled again, stay where they are.
+  ASSERT_NO_FATAL_FAILURE(relaunch([&] { plantOldCommentDraft("不再搬"); }));
+  EXPECT_EQ(NSConfig::readValueWithKey(kMsgTextKey), Value("不再搬"));
+  EXPECT_EQ(storeOnDisk(kCommentDraftsStoreName)["10087"][std::string(kMsgTextKey)],
+            Value("升级时搬走"));
+  EXPECT_EQ(version(), Value(StoredDataUpgrade::kVersion));
 }
 
 }  // namespace

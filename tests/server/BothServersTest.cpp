@@ -637,9 +637,9 @@ TEST_F(BothServersTest, AStatusDeletedThroughEitherServerIsGoneFromBoth) {
   }
 }
 
-// The content server gives the id of its newest status again once that one is deleted: the
-// platform lists the new one in its place, whether it read between the delete and the post or not.
-TEST_F(BothServersTest, APostGivenTheIdOfADeletedOneTakesItsPlaceOnThePlatform) {
+// The post after the newest status's delete takes an id of its own: the platform lists it and
+// not the deleted one, whether it read between the delete and the post or not.
+TEST_F(BothServersTest, APostAfterTheNewestOnesDeleteIsListedAloneOnThePlatform) {
   auto timeline = [&] { return platformGet("/2/statuses/user_timeline.json?count=50"); };
   auto destroy = [&](int64_t id) {
     return write("/Operates/StatusesDestroy.aspx", {{"blog_id", std::to_string(id)}});
@@ -652,7 +652,9 @@ TEST_F(BothServersTest, APostGivenTheIdOfADeletedOneTakesItsPlaceOnThePlatform) 
     ASSERT_EQ(destroy(first)["ResultBoolean"], true);
     if (readBetween) EXPECT_EQ(timeline()["total_number"], before);
     const int64_t again = post("后发的一条");
-    ASSERT_EQ(again, first);
+    ASSERT_GT(again, first);
+    EXPECT_EQ(platformGet("/2/statuses/show.json?id=" + std::to_string(first), 400)["error_code"],
+              20101);
     Json shown = timeline();
     EXPECT_EQ(shown["total_number"], before + 1);
     EXPECT_EQ(shown["statuses"][0]["id"], again);
@@ -723,9 +725,9 @@ TEST_F(BothServersTest, WhatBothAnsweredIsBackWhenBothStartAgain) {
 // made one a newer server refuses, or naming an upload that is gone.  That line's write alone is
 // lost (a picture post whose file is gone keeps its text and its id): every later delete,
 // comment, repost and like acts on the statuses it acted on before, on both servers, and every
-// repost count stays as it was.  A lost delete whose status's id and newest comment's id were
-// given again costs nothing: the new ones take their places.  A journal of an earlier server,
-// whose lines carry no ids, replays as before.
+// repost count stays as it was.  Ids are never given twice: a lost delete brings its status back
+// with its comments, beside the statuses and comments written after it.  A journal of an earlier
+// server, whose lines carry no ids, replays as before.
 TEST_F(BothServersTest, OneDamagedJournalLineLosesItsOwnWriteAloneOnBothServers) {
   const std::string editor = bound(kWorldEditor);
   auto byEditor = [&](const std::string& path, Params form) {
@@ -734,8 +736,8 @@ TEST_F(BothServersTest, OneDamagedJournalLineLosesItsOwnWriteAloneOnBothServers)
   auto idOf = [](const Json& reply) { return reply["ResultObj"].value("id", int64_t{0}); };
   // The reader's six posts (the second with a picture) and the fourth deleted; the editor's
   // comment on the fifth, repost of the sixth and like of the third; the reader's repost of the
-  // editor's repost and comment on it; a seventh post commented on and deleted, and the next
-  // comment and the eighth post given their ids.
+  // editor's repost and comment on it; a seventh post commented on and deleted, then the next
+  // comment and the eighth post, each with an id of its own.
   const int64_t first = post("第一条");
   httplib::MultipartFormDataItems upload = {{"content", "第二条带图", "", ""},
                                             {"imgfile", aPhoto(), "photo.jpg", "image/jpeg"}};
@@ -769,19 +771,19 @@ TEST_F(BothServersTest, OneDamagedJournalLineLosesItsOwnWriteAloneOnBothServers)
   ASSERT_EQ(write("/Operates/StatusesDestroy.aspx",
                   {{"blog_id", std::to_string(seventh)}})["ResultBoolean"],
             true);
-  // The newest comment and the newest status went: the next of each is given their ids.
+  // The newest comment and the newest status went: the next of each takes an id of its own.
   const int64_t onFifth =
       byEditor("/Operates/StatusesComment.aspx",
                {{"blog_id", std::to_string(fifth)}, {"content", "编辑再评第五条"}})
           .value("id", int64_t{0});
-  ASSERT_EQ(onFifth, onSeventh);
+  ASSERT_GT(onFifth, onSeventh);
   const int64_t eighth = post("第八条");
-  ASSERT_EQ(eighth, seventh);
+  ASSERT_GT(eighth, seventh);
   for (int64_t id : {first, second, third, fourth, fifth, sixth, repost, again, seventh})
     ASSERT_NE(id, 0);
 
-  const std::vector<int64_t> ids = {first, second, third, fourth, fifth,
-                                    sixth, repost, again, eighth};
+  const std::vector<int64_t> ids = {first,  second, third, fourth,  fifth,
+                                    sixth,  repost, again, seventh, eighth};
   // What both servers answer of each status: its text, counts, picture and the status it
   // shows, its comments on either and its reposts on the platform; "gone" on each where it is.
   auto world = [&] {
@@ -829,6 +831,7 @@ TEST_F(BothServersTest, OneDamagedJournalLineLosesItsOwnWriteAloneOnBothServers)
   ASSERT_EQ(before[at(fourth)]["content"], "gone");
   ASSERT_EQ(before[at(fourth)]["platform"], "gone");
   ASSERT_EQ(before[at(fifth)]["contentComments"], Json::array({onFifth, comment}));
+  ASSERT_EQ(before[at(seventh)]["content"], "gone");
   ASSERT_EQ(before[at(eighth)]["contentComments"], Json::array());
   ASSERT_EQ(before[at(sixth)]["platformReposts"], Json::array({again, repost}));
   ASSERT_EQ(before[at(sixth)]["content"]["reposts"], 2);
@@ -879,6 +882,7 @@ TEST_F(BothServersTest, OneDamagedJournalLineLosesItsOwnWriteAloneOnBothServers)
     std::function<void()> damage;
     Second second;
     const char* said;  // what stderr says of it at the start
+    bool seventhBack = false;  // its delete lost
   };
   const Case cases[] = {
       {"the picture post's line cut in half",
@@ -916,7 +920,7 @@ TEST_F(BothServersTest, OneDamagedJournalLineLosesItsOwnWriteAloneOnBothServers)
                                      line["files"][0]["kept"].get<std::string>());
        },
        Second::WithoutPicture, "is gone"},
-      {"the delete of the seventh cut in half, the eighth given its id",
+      {"the delete of the seventh cut in half",
        [&] {
          rewrite([&](Json& line) -> std::optional<std::string> {
            if (!isLineOf(line, "/Operates/StatusesDestroy.aspx", "blog_id", at(seventh)))
@@ -925,11 +929,17 @@ TEST_F(BothServersTest, OneDamagedJournalLineLosesItsOwnWriteAloneOnBothServers)
            return whole.substr(0, whole.size() / 2);
          });
        },
-       Second::Kept, "1 lines of"},
-      {"an earlier server's lines, without ids",
+       Second::Kept, "1 lines of", true},
+      {"an earlier server's lines, without ids, then this one's",
        [&] {
+         // Up to the seventh's delete: an earlier server gave the same ids (no newest status
+         // was deleted before it), and then gave the seventh's id again, which this one never
+         // does.
+         bool earlier = true;
          rewrite([&](Json& line) -> std::optional<std::string> {
            if (!line.contains("ids")) ADD_FAILURE() << "a line without ids: " << line.dump();
+           if (!earlier) return std::nullopt;
+           earlier = !isLineOf(line, "/Operates/StatusesDestroy.aspx", "blog_id", at(seventh));
            line.erase("ids");
            return line.dump();
          });
@@ -953,6 +963,15 @@ TEST_F(BothServersTest, OneDamagedJournalLineLosesItsOwnWriteAloneOnBothServers)
     if (c.second == Second::WithoutPicture) {
       expected[at(second)]["content"]["picture"] = false;
       expected[at(second)]["platform"]["picture"] = false;
+    }
+    if (c.seventhBack) {
+      // Back as it was before its delete, its comment with it.
+      const Json& back = after[at(seventh)];
+      EXPECT_EQ(back["content"]["text"], "第七条");
+      EXPECT_EQ(back["contentComments"], Json::array({onSeventh}));
+      EXPECT_EQ(back["platform"]["text"], "第七条");
+      EXPECT_EQ(back["platformComments"], Json::array({onSeventh}));
+      expected[at(seventh)] = back;
     }
     for (int64_t id : ids) EXPECT_EQ(after[at(id)], expected[at(id)]) << "status " << id;
     // Writing goes on after it, numbered after the statuses kept.

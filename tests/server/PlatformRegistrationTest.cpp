@@ -254,6 +254,41 @@ TEST_F(PlatformRegistrationTest, AnAddressThatIsAnothersToAMailHostOrLooksJustLi
   EXPECT_EQ(login("CAFE\u0301@zept.example", "secret-1")->status, 302);
 }
 
+// Whole words of letters of another script that look like Latin ones ("аре" in Cyrillic beside
+// "ape", "ορε" in Greek beside "ope", in either case, in the local part or as a label of the
+// domain) are the account they pass for, and so is a domain spelt in its Unicode or its ASCII
+// form, whichever was registered first; the account signs in by either spelling.
+TEST_F(PlatformRegistrationTest, AnAddressOfLookalikeLettersOrTheOtherSpellingOfItsDomainIsTaken) {
+  const std::string taken = "该邮箱已注册";
+  for (const char* first : {"ape@zept.example", "ope@zept.example", "ape@ex.example",
+                            "ape@\u4f8b\u5b50.\u6d4b\u8bd5", "bee@xn--fsqu00a.xn--0zwm56d"})
+    ASSERT_TRUE(registered(submit(first))) << first;
+  struct Taken {
+    const char* what;
+    std::string address;
+  };
+  for (const Taken& c : {
+           Taken{"Cyrillic lookalikes", "\u0430\u0440\u0435@zept.example"},
+           Taken{"upper-case Cyrillic lookalikes", "\u0410\u0420\u0415@zept.example"},
+           Taken{"Greek lookalikes", "\u03bf\u03c1\u03b5@zept.example"},
+           Taken{"a Cyrillic label of the domain", "ape@\u0435\u0445.example"},
+           Taken{"the domain in ASCII", "ape@xn--fsqu00a.xn--0zwm56d"},
+           Taken{"the domain in ASCII, upper case", "APE@XN--FSQU00A.xn--0zwm56d"},
+           Taken{"the domain in Unicode", "bee@\u4f8b\u5b50.\u6d4b\u8bd5"},
+       }) {
+    SCOPED_TRACE(c.what);
+    const std::string page = submit(c.address);
+    EXPECT_FALSE(registered(page));
+    EXPECT_NE(page.find(taken), std::string::npos) << page;
+  }
+  EXPECT_EQ(login("ape@xn--fsqu00a.xn--0zwm56d", "secret-1")->status, 302);
+  EXPECT_EQ(login("\u0430\u0440\u0435@zept.example", "secret-1")->status, 302);
+  // Words that only share some letters with a Latin one are their own.
+  for (const char* own : {"\u0430\u0440\u0438@zept.example", "ape@xn--fsqu00a.example",
+                          "apex@zept.example"})
+    EXPECT_TRUE(registered(submit(own))) << own;
+}
+
 // Accounts kept by an earlier server, which told addresses apart by ASCII case alone, may be two
 // whose addresses are now one text: both are kept, each signs in by its address as registered,
 // neither by another spelling (which of the two would it be?), and no third takes that address.

@@ -319,5 +319,47 @@ TEST(RateBoundTest, WiderNetworksPastTheMostKeptTakeFromTheCommonPartAlone) {
   EXPECT_TRUE(bound.take(wider(n + 1), at));
 }
 
+// IPv6: a party of N /40s, 16 /48s in each and 16 /64s in each /48, each /64 in a /56 of its own.
+std::string ipv6PartyOfWider(int wider, int n) {
+  char a[64];
+  std::snprintf(a, sizeof a, "2001:%x:%x:%x::1", 0x100 + n % wider, (n / wider) % 16,
+                ((n / wider / 16) % 16) << 8);
+  return a;
+}
+
+// The widest spread a party of a few thousand networks may hold and still leave every new
+// install served while it floods: the party's wider networks draw their shares of the part kept
+// for newcomers (64 a day each) before the installs do, and that part comes back at 90 an hour
+// (750 at once), so eleven wider networks of 256 networks each (2,816 networks) leave it enough
+// for one install a minute, twelve nearly, and sixteen (4,096 networks) keep nearly all out.
+// The same for IPv6 /40s of 256 /64s.  server/README.md says why no wider spread is kept out.
+TEST(RateBoundTest, APartyOfElevenWiderNetworksOfAFewThousandKeepsNoNewInstallOut) {
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> party;
+    int networks;
+    std::function<std::string(int)> install;
+    bool allServed;
+  };
+  const Case cases[] = {
+      {"IPv4, 11 /16s", [](int n) { return ipv4Party(11, n); }, 11 * 256, ipv4InstallOf, true},
+      {"IPv4, 16 /16s", [](int n) { return ipv4Party(16, n); }, 16 * 256, ipv4InstallOf, false},
+      {"IPv6, 11 /40s", [](int n) { return ipv6PartyOfWider(11, n); }, 11 * 256, ipv6InstallOf,
+       true},
+      {"IPv6, 16 /40s", [](int n) { return ipv6PartyOfWider(16, n); }, 16 * 256, ipv6InstallOf,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Flooded f = floodForSixHours(c.party, c.networks, c.install);
+    std::printf("%s, %d networks: the party took %d; %d of %d new installs served\n", c.what,
+                c.networks, f.partyTook, f.served, f.installs);
+    if (c.allServed)
+      EXPECT_EQ(f.served, f.installs);
+    else
+      EXPECT_LT(f.served, f.installs / 4);
+  }
+}
+
 }  // namespace
 }  // namespace zept::server::testing

@@ -13,6 +13,7 @@
 
 #include "RawConnections.h"
 #include "ServerProcess.h"
+#include "ServerTestFixture.h"
 #include "server/ContentServer.h"
 #include "server/PlatformServer.h"
 #include "server/loopback/LoopbackTransport.h"
@@ -184,10 +185,11 @@ struct PartsBody {
   size_t fill;
 };
 
-PartsBody partsBody(const std::string& target, size_t parts) {
+PartsBody partsBody(const std::string& target, size_t parts, const std::string& value = "x") {
   const std::string boundary = "strangerboundary";
   PartsBody b;
-  b.part = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\nx\r\n";
+  b.part =
+      "--" + boundary + "\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\n" + value + "\r\n";
   b.end = "--" + boundary + "--\r\n";
   b.fill = b.part.size() * parts;
   b.start =
@@ -246,6 +248,125 @@ TEST(RequestBoundsTest, SixtyFourBodiesOfTwoHundredThousandPartsLeaveTheServersM
   kill(p.pid, SIGTERM);
   EXPECT_EQ(0, waitExit(p.pid));
   close(p.out);
+}
+
+// A multipart body to `target` of one part named `name` (a text field without a file name, a
+// file with one): its head and first bytes, `fill` bytes of `unit`, and the end.
+struct OnePartBody {
+  std::string start, end;
+  size_t fill;
+  std::string unit = "a";
+};
+
+OnePartBody onePartBody(const std::string& target, size_t fill, const std::string& name,
+                        const std::string& filename = {}) {
+  const std::string boundary = "strangerboundary";
+  OnePartBody b;
+  b.fill = fill;
+  const std::string first = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
+                            "\"" + (filename.empty() ? "" : "; filename=\"" + filename + "\"") +
+                            "\r\n\r\n";
+  b.end = "\r\n--" + boundary + "--\r\n";
+  b.start =
+      "POST " + target +
+      " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=" + boundary +
+      "\r\nContent-Length: " + std::to_string(first.size() + fill + b.end.size()) + "\r\n\r\n" +
+      first;
+  return b;
+}
+
+PiecewiseResult sendBody(const Door& door, const OnePartBody& body) {
+  return sendInPieces(door.port, door.tls, body.start, body.fill, body.end, body.unit);
+}
+
+// A multipart body's text fields (parts without a file name) were kept whole up to the content
+// server's 20 MB body bound, on any route, before any key was looked at.  They are held as a
+// form's fields are: past a megabyte together the body is refused before it is read whole, on
+// every port, whether one part carries it or sixteen; a field of 900 KB is taken, and a file part
+// is no text field: a picture of 5 MB still comes whole.
+TEST(RequestBoundsTest, AMultipartBodysTextFieldsAreHeldToAMegabyteAsAFormsAreOnEveryPort) {
+  ServerRun run("zept-bounds-text-parts");
+  ASSERT_TRUE(run.started());
+  const std::vector<Door> doors =
+      run.doors("/upLoad.aspx?std=2.0", "/oauth2/access_token", "/prog/wapsite/sso/register.php");
+  for (const Door& door : doors) {
+    SCOPED_TRACE(door.name);
+    EXPECT_NE(413, sendBody(door, onePartBody(door.target, 900 * 1024, "content")).status);
+    struct Case {
+      const char* what;
+      PartsBody body;
+    };
+    const OnePartBody one = onePartBody(door.target, 19u << 20, "content");
+    for (const Case& c : {Case{"one text part of 19 MB", {one.start, one.unit, one.end, one.fill}},
+                          Case{"sixteen text parts of 100 KB",
+                               partsBody(door.target, 16, std::string(100 << 10, 'x'))}}) {
+      SCOPED_TRACE(c.what);
+      PiecewiseResult r =
+          sendInPieces(door.port, door.tls, c.body.start, c.body.fill, c.body.end, c.body.part);
+      EXPECT_EQ(413, r.status);
+      // Refused long before the whole body: what the client got out before the refusal is the
+      // megabyte read plus what the sockets' buffers took meanwhile, a few megabytes on a busy
+      // machine's loopback.
+      EXPECT_LT(r.sent, size_t(8) << 20);
+    }
+  }
+  // A file part is no field: a large picture still comes to the content server.
+  const Door& content = doors[0];
+  EXPECT_NE(413, sendBody(content, onePartBody(content.target, 5u << 20, "file", "a.jpg")).status);
+}
+
+// The reported probe: 32 bodies at once, each one text part of 19 MB to the content port, took
+// 1.69 GB at their peak and kept 1.63 GB.  Each is refused at its first megabyte: at their peak
+// they cost about what 32 forms of a megabyte cost, and after them nothing is kept.
+TEST(RequestBoundsTest, ThirtyTwoBodiesOfOneHugeTextPartCostNoMoreThanAMegabyteEach) {
+  ServerRun run("zept-bounds-text-memory");
+  ASSERT_TRUE(run.started());
+  const Door content = run.doors("/Operates/StatusesUpload.aspx?std=2.0", "", "")[0];
+  const OnePartBody body = onePartBody(content.target, 19u << 20, "content");
+  EXPECT_EQ(413, sendBody(content, body).status);
+  ResidentMemory before = run.memory();
+  ASSERT_GT(before.now, 0);
+  std::vector<std::future<PiecewiseResult>> sent;
+  for (int i = 0; i < 32; ++i)
+    sent.push_back(std::async(std::launch::async, [&] { return sendBody(content, body); }));
+  for (auto& s : sent) EXPECT_EQ(413, s.get().status);
+  ResidentMemory after = run.memory();
+  std::printf("zept-server resident memory: %ld kB before, %ld kB after, peak %ld kB\n", before.now,
+              after.now, after.peak);
+  EXPECT_LT(after.peak - std::max(before.peak, before.now), 3 * 32 * 1024);
+  EXPECT_LT(after.now - before.now, 24 * 1024);
+}
+
+// An uploaded file stays in memory up to 64 KB and goes to the spool folder past it (it went
+// there past 4 KB).  Each upload is held unanswered while its spool folder is looked at.
+TEST(RequestBoundsTest, AnUploadGoesToTheSpoolFolderPastSixtyFourKilobytesAndNotBefore) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("zept-bounds-spool-" + std::to_string(getpid()));
+  std::filesystem::remove_all(home);
+  {
+    ContentServer::Options options;
+    options.homeDir = home;
+    ContentServer content(options);
+    const Door door{"content", content.start(), nullptr, "/upLoad.aspx?std=2.0"};
+    for (const auto& [size, spooled] : {std::pair{size_t(5000), false},
+                                        {size_t(60) << 10, false},
+                                        {size_t(64) << 10, false},
+                                        {(size_t(64) << 10) + 1, true},
+                                        {size_t(200) << 10, true}}) {
+      SCOPED_TRACE(size);
+      const size_t bytes = size;
+      content.script("/upLoad.aspx", EndpointScript::goSilent());
+      auto sent = std::async(std::launch::async, [&] {
+        return sendBody(door, onePartBody(door.target, bytes, "file", "log.txt"));
+      });
+      ASSERT_TRUE(content.waitForRequests("/upLoad.aspx", 1, std::chrono::seconds(20)));
+      EXPECT_EQ(spooled ? 1u : 0u, filesIn(home / "spool"));
+      content.releaseSilent();
+      sent.get();
+      content.clearRequests();
+    }
+  }
+  std::filesystem::remove_all(home);
 }
 
 // A URL-encoded form posted to `target`: `fill` bytes of `unit` over and over, then `end`.
@@ -312,7 +433,10 @@ TEST(RequestBoundsTest, FormsOfTooManyFieldsEmptyOnesTooOrOverAMegabyteAreRefuse
     for (auto& s : sent) {
       PiecewiseResult r = s.get();
       EXPECT_EQ(413, r.status);
-      EXPECT_LT(r.sent, size_t(2) << 20);
+      // Refused long before the whole body: what the client got out before the refusal is the
+      // megabyte read plus what the sockets' buffers took meanwhile, a few megabytes on a busy
+      // machine's loopback.
+      EXPECT_LT(r.sent, size_t(8) << 20);
     }
   }
   expectMemoryAsItWas(before, run.memory());

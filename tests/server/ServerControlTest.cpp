@@ -20,11 +20,14 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "RawConnections.h"
 #include "ServerProcess.h"
 #include "ServerTestFixture.h"
+#include "server/PlatformServer.h"
 #include "server/ServerCipher.h"
 
 namespace zept::server::testing {
@@ -282,7 +285,7 @@ TEST_F(ServerControlTest, TheLogHostDeciphersFeedbackAndUsageSections) {
 }
 
 // Anybody may send the log host feedback and usage logs, as often as they like: it keeps the
-// newest thousand, each text its first 64 KB (cut where a character begins).
+// newest thousand, each field its first 64 KB (cut where a character begins).
 TEST_F(ServerControlTest, TheLogHostKeepsTheNewestThousandUploadsOfAtMostSixtyFourKilobytes) {
   KeptConnection c(server.port());
   auto feedback = [](const std::string& body) {
@@ -305,6 +308,84 @@ TEST_F(ServerControlTest, TheLogHostKeepsTheNewestThousandUploadsOfAtMostSixtyFo
   const std::string kept = server.logUploads().back().field("body");
   EXPECT_EQ(1u + 21845 * 3, kept.size());
   EXPECT_EQ(0u, kept.rfind("x崩崩", 0));
+}
+
+// A log file over 64 KB went to the spool folder and was kept empty, answered as taken: the app
+// then dropped its log.  It is kept whole, read from its file while a write holds the lock reads
+// share; one over the bound is refused, saying so, and nothing of it is kept.
+TEST_F(ServerControlTest, AnUploadedLogIsKeptWholeOrRefusedNeverInPart) {
+  std::string sections = "[";
+  while (sections.size() < 200 * 1024)
+    sections += "{\"sId\":\"s\",\"actions\":[{\"aType\":\"37\",\"desc\":\"频道列表\"}]},";
+  sections.back() = ']';
+  struct Case {
+    const char* what;
+    std::string uploaded;
+    std::string kept;  // what logUploads() holds of it; none when it is refused
+    bool taken;
+  };
+  const std::string plain(300 * 1024, 'p');
+  const std::string atTheBound(ContentService::kLongestLogFile, 'b');
+  const std::vector<Case> cases = {
+      {"a 200 KB log, enciphered", cipherText(sections), sections, true},
+      {"a 300 KB log that does not decipher", plain, plain, true},
+      {"a log of 4 MB as uploaded", atTheBound, atTheBound, true},
+      {"a log a byte over 4 MB", atTheBound + "b", "", false},
+  };
+  std::promise<void> sent;
+  std::future<void> letGo = sent.get_future();
+  std::promise<void> held;
+  auto holder = std::async(std::launch::async, [&] {
+    server.whileLocked([&] {
+      held.set_value();
+      letGo.wait_for(std::chrono::seconds(30));
+    });
+  });
+  held.get_future().wait();
+  httplib::Client c("127.0.0.1", server.port());
+  c.set_read_timeout(5);
+  std::vector<Json> replies;
+  for (const Case& k : cases) {
+    httplib::MultipartFormDataItems upload = {{"keys", kFallbackKey, "", ""},
+                                              {"appId", "1000001", "", ""},
+                                              {"std", kStd, "", ""},
+                                              {"log", k.uploaded, "log", "txt"}};
+    auto r = c.Post("/upLoad.aspx", upload);
+    replies.push_back(r ? Json::parse(r->body, nullptr, false) : Json());
+  }
+  sent.set_value();
+  holder.get();
+  std::vector<LogUpload> uploads = server.logUploads();
+  size_t next = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(k.what);
+    ASSERT_TRUE(replies[i].is_object()) << "no answer while the lock was held";
+    EXPECT_EQ(k.taken, replies[i].value("Result", !k.taken));
+    if (!k.taken) {
+      EXPECT_EQ(ContentService::kLogFileTooLong, replies[i].value("Error", ""));
+      continue;
+    }
+    ASSERT_LT(next, uploads.size());
+    EXPECT_EQ("1000001", uploads[next].field("appId"));
+    EXPECT_EQ(k.kept.size(), uploads[next].file.size());
+    EXPECT_TRUE(k.kept == uploads[next].file);
+    ++next;
+  }
+  EXPECT_EQ(next, uploads.size());
+  // Logs at the bound over and over: the oldest go, so that what is kept stays within its bound.
+  for (int i = 0; i < 17; ++i) {
+    httplib::MultipartFormDataItems upload = {{"std", kStd, "", ""},
+                                              {"log", atTheBound, "log", "txt"}};
+    auto r = c.Post("/upLoad.aspx", upload);
+    ASSERT_TRUE(r && Json::parse(r->body, nullptr, false).value("Result", false)) << i;
+  }
+  uploads = server.logUploads();
+  size_t kept = 0;
+  for (const LogUpload& u : uploads) kept += u.file.size();
+  EXPECT_LE(kept, ContentService::kMostLogBytes);
+  EXPECT_EQ(ContentService::kMostLogBytes / ContentService::kLongestLogFile - 1, uploads.size());
+  EXPECT_TRUE(atTheBound == uploads.back().file);
 }
 
 // The threads of this process, as the kernel counts them.
@@ -663,6 +744,93 @@ TEST(ServerProcessTest, ASecondServerOverAFolderInUseRefusesToStartUntilTheFirst
     EXPECT_EQ(0, waitExit(shared.pid));
   }
   ::close(shared.out);
+  std::filesystem::remove_all(root);
+}
+
+// A folder whose hold cannot be taken (its lock file's name taken by a folder or a symbolic link)
+// would let a second server in: the run is refused at its start, naming the file and why, says
+// no ready line, and writes nothing there (the platform's certificates neither).
+TEST(ServerProcessTest, AFolderWhoseHoldCannotBeTakenIsRefusedAtTheStart) {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("zept-unheld-" + std::to_string(getpid()));
+  struct Case {
+    const char* name;
+    const char* folder;  // "home" or "platform"
+    const char* lock;
+    std::function<void(const std::filesystem::path& lock)> spoil;
+    const char* why;
+  };
+  const auto aFolder = [](const std::filesystem::path& lock) {
+    std::filesystem::create_directories(lock);
+  };
+  const auto aLink = [&](const std::filesystem::path& lock) {
+    std::ofstream(root / "elsewhere") << "";
+    std::filesystem::create_symlink(root / "elsewhere", lock);
+  };
+  const Case cases[] = {
+      {"the home's lock a folder", "home", "writes.lock", aFolder, "it is a folder"},
+      {"the home's lock a symbolic link", "home", "writes.lock", aLink, "it is a symbolic link"},
+      {"the platform's lock a folder", "platform", "state.lock", aFolder, "it is a folder"},
+      {"the platform's lock a symbolic link", "platform", "state.lock", aLink,
+       "it is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(root);
+    const auto folder = root / c.folder;
+    std::filesystem::create_directories(folder);
+    c.spoil(folder / c.lock);
+    Process p = spawnServer({"--port", "0", "--home", (root / "home").string(), "--platform",
+                             (root / "platform").string()});
+    StartOutcome outcome = startOutcome(p);
+    if (outcome.started) {
+      ADD_FAILURE() << "it started:\n" << outcome.said;
+      ::kill(p.pid, SIGTERM);
+      waitExit(p.pid);
+    }
+    ::close(p.out);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_NE(outcome.said.find("cannot hold " + (folder / c.lock).string() + " (" + c.why + ")"),
+              std::string::npos)
+        << outcome.said;
+    EXPECT_NE(outcome.said.find("the folder is refused"), std::string::npos) << outcome.said;
+    std::set<std::string> there;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      there.insert(entry.path().filename().string());
+    EXPECT_EQ(there, std::set<std::string>{c.lock});
+  }
+  std::filesystem::remove_all(root);
+}
+
+// The services hold their folders themselves, however they are started: a second service over
+// a folder a first one holds is refused in the same process too.
+TEST(ServerProcessTest, AServiceOverAFolderAnotherHoldsIsRefusedWhereItOpensTheFiles) {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("zept-held-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  auto refusal = [](const std::function<void()>& start) -> std::string {
+    try {
+      start();
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return "started";
+  };
+  ContentServer::Options content;
+  content.homeDir = root / "home";
+  content.clientsFile = root / "home" / "clients.json";
+  ContentServer first(content);
+  EXPECT_NE(refusal([&] {
+              ContentServer second(content);
+            }).find("the folder " + content.homeDir.string() + " is in use by another server"),
+            std::string::npos);
+  PlatformServer::Options platform;
+  platform.homeDir = root / "platform";
+  PlatformServer firstPlatform(platform);
+  EXPECT_NE(refusal([&] {
+              PlatformServer second(platform);
+            }).find("the folder " + platform.homeDir.string() + " is in use by another server"),
+            std::string::npos);
   std::filesystem::remove_all(root);
 }
 

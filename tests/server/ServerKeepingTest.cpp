@@ -568,10 +568,10 @@ TEST_F(ServerKeepingTest, AJournalLineThatIsNotAWriteIsSkippedAndCounted) {
   EXPECT_EQ("第一条", texts[1]);
 }
 
-// A line's ids name the records its write made; the demo's own records are never taken over by
-// one that names theirs (a line written over other demo data, or by hand): its write takes the
-// next ids in order.
-TEST_F(ServerKeepingTest, AJournalLineNamingTheDemosOwnIdsLeavesTheirRecordsAlone) {
+// A line's ids name the records its write made, and ids are never given twice: a line naming
+// the demo's own records (a line written over other demo data, or by hand) is refused and said,
+// and their records stay as they are.
+TEST_F(ServerKeepingTest, AJournalLineNamingTheDemosOwnIdsIsRefusedAndLeavesTheirRecordsAlone) {
   startServer();
   key = registerClient();
   write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
@@ -580,6 +580,7 @@ TEST_F(ServerKeepingTest, AJournalLineNamingTheDemosOwnIdsLeavesTheirRecordsAlon
   ASSERT_FALSE(comments["comments"].empty());
   const int64_t demoComment = comments["comments"][0]["id"];
   const int64_t demoStatus = std::stoll(kCommentedStatus) - 3589120000000000;
+  const std::string wallBefore = portless(wall()), commentsBefore = portless(comments);
   server.reset();
   {
     std::ofstream journal(home / "writes.jsonl", std::ios::app);
@@ -593,17 +594,200 @@ TEST_F(ServerKeepingTest, AJournalLineNamingTheDemosOwnIdsLeavesTheirRecordsAlon
         << R"(["u_id","2010000004"]],"form":[["blog_id",")" << kCommentedStatus
         << R"("],["content","手写的评论"]],"files":[],)" << ids << "}\n";
   }
+  ::testing::internal::CaptureStderr();
   startServer();
-  const Json after =
-      read("/Channels/Comments.aspx", {{"blog_id", kCommentedStatus}, {"max_id", "0"}});
-  EXPECT_EQ(after["total_number"], comments["total_number"].get<int>() + 1) << after.dump();
-  std::set<int64_t> listed;
-  for (const Json& c : after["comments"]) listed.insert(c["id"].get<int64_t>());
-  EXPECT_TRUE(listed.count(demoComment)) << after.dump();
-  const Json page = wall();
-  ASSERT_FALSE(page["statuses"].empty());
-  EXPECT_EQ(page["statuses"][0]["text"], "手写的一条");
-  EXPECT_NE(page["statuses"][0]["eid"], demoStatus);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("line 1 of"), std::string::npos) << said;
+  EXPECT_NE(said.find("gives the status " + std::to_string(demoStatus) + " again"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("2 lines of"), std::string::npos) << said;
+  EXPECT_EQ(portless(read("/Channels/Comments.aspx",
+                          {{"blog_id", kCommentedStatus}, {"max_id", "0"}})),
+            commentsBefore);
+  EXPECT_EQ(portless(wall()), wallBefore);
+}
+
+// A deleted status's id, and its comments', name nothing ever after: a favourite or a like of
+// the deleted one never becomes one of the next post, before or after a restart, also over a
+// journal of an earlier server (whose lines carry no ids and which gave the newest deleted
+// status's id again).
+TEST_F(ServerKeepingTest, ADeletedStatusesIdIsNeverGivenToAnotherPost) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  auto post = [&](const char* text) {
+    return write("/Operates/StatusesUpdate.aspx", {{"content", text}})["ResultObj"];
+  };
+  auto commentOn = [&](const Json& status, const char* text) {
+    return write("/Operates/StatusesComment.aspx",
+                 {{"blog_id", std::to_string(status["id"].get<int64_t>())}, {"content", text}})
+        .value("id", int64_t{0});
+  };
+  auto favourites = [&] {
+    std::set<int64_t> out;
+    const Json page = read("/Channels/Channel.aspx", {{"channel_id", "5"}, {"max_id", "0"}});
+    for (const Json& s : page["statuses"]) out.insert(s["eid"].get<int64_t>());
+    return out;
+  };
+  auto destroy = [&](const Json& status) {
+    return write("/Operates/StatusesDestroy.aspx",
+                 {{"blog_id", std::to_string(status["id"].get<int64_t>())}})["ResultBoolean"];
+  };
+  const Json first = post("第一条");
+  const Json newest = post("删掉的一条");
+  const int64_t deletedComment = commentOn(newest, "删掉的评论");
+  ASSERT_NE(deletedComment, 0);
+  ASSERT_EQ(write("/Operates/FavoritesCreate.aspx",
+                  {{"blog_id", std::to_string(newest["id"].get<int64_t>())}})["ResultBoolean"],
+            true);
+  ASSERT_EQ(write("/Operates/Like.aspx", {{"blog_id", std::to_string(newest["id"].get<int64_t>())}})
+                ["ResultObj"]["likes"],
+            1);
+  ASSERT_EQ(destroy(newest), true);
+
+  std::set<int64_t> given = {first["eid"], newest["eid"]};
+  std::set<int64_t> givenComments = {deletedComment};
+  // Each new post and comment has an id of its own, no favourite and no like.
+  auto expectFresh = [&](const char* text) {
+    const Json next = post(text);
+    ASSERT_TRUE(next.contains("eid")) << next.dump();
+    EXPECT_TRUE(given.insert(next["eid"].get<int64_t>()).second) << next.dump();
+    EXPECT_FALSE(favourites().count(next["eid"].get<int64_t>()));
+    EXPECT_EQ(write("/Operates/Like.aspx", {{"blog_id", std::to_string(next["id"].get<int64_t>())}})
+                  ["ResultObj"]["likes"],
+              1);
+    EXPECT_TRUE(givenComments.insert(commentOn(next, "新的评论")).second);
+  };
+  {
+    SCOPED_TRACE("while running");
+    expectFresh("下一条");
+  }
+  {
+    SCOPED_TRACE("after a restart");
+    startServer();
+    expectFresh("重启后的一条");
+  }
+  {
+    SCOPED_TRACE("over an earlier server's journal, without ids");
+    server.reset();
+    std::string journal;
+    {
+      std::ifstream in(home / "writes.jsonl");
+      for (std::string line; std::getline(in, line);) {
+        Json entry = Json::parse(line);
+        ASSERT_TRUE(entry.contains("ids"));
+        entry.erase("ids");
+        journal += entry.dump() + "\n";
+        // Kept up to the delete of the newest, the journal as an earlier server left it.
+        if (line.find("StatusesDestroy") != std::string::npos) break;
+      }
+    }
+    std::ofstream(home / "writes.jsonl", std::ios::trunc) << journal;
+    given = {first["eid"], newest["eid"]};
+    givenComments = {deletedComment};
+    startServer();
+    ASSERT_EQ(post("第一条").value("eid", int64_t{0}) > first["eid"].get<int64_t>(), true);
+    expectFresh("再下一条");
+  }
+}
+
+// A line given again (repeated at the end) or one whose ids a damaged digit turned into
+// another record's is refused and said on stderr: the record it names keeps what others wrote
+// on it, and no later write moves onto it.
+TEST_F(ServerKeepingTest, AReplayedLineWhoseIdsNameARecordThereIsRefused) {
+  startServer();
+  key = registerClient();
+  write("/Accounts/Bind.aspx", {{"uid", kBoundReader}, {"token", "t"}});
+  auto post = [&](const char* text) {
+    return write("/Operates/StatusesUpdate.aspx", {{"content", text}})["ResultObj"]["id"]
+        .get<int64_t>();
+  };
+  auto commentOn = [&](int64_t status, const char* text) {
+    return write("/Operates/StatusesComment.aspx",
+                 {{"blog_id", std::to_string(status)}, {"content", text}})
+        .value("id", int64_t{0});
+  };
+  const int64_t first = post("第一条");
+  commentOn(first, "一评");
+  commentOn(first, "二评");
+  const int64_t second = post("第二条");
+  commentOn(second, "评第二条");
+  commentOn(first, "三评");
+  auto comments = [&](int64_t status) {
+    std::vector<std::string> out;
+    const Json page =
+        read("/Channels/Comments.aspx", {{"blog_id", std::to_string(status)}, {"max_id", "0"}});
+    for (const Json& c : page["comments"]) out.push_back(c["text"]);
+    return out;
+  };
+  const std::vector<std::string> onFirst = {"三评", "二评", "一评"};
+  ASSERT_EQ(comments(first), onFirst);
+  server.reset();
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(home / "writes.jsonl");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  auto lineOf = [&](const char* text) {
+    for (const std::string& line : lines)
+      if (line.find(text) != std::string::npos) return line;
+    ADD_FAILURE() << "no line of " << text;
+    return std::string();
+  };
+  auto journalOf = [&](const std::vector<std::string>& kept) {
+    std::string out;
+    for (const std::string& line : kept) out += line + "\n";
+    std::ofstream(home / "writes.jsonl", std::ios::trunc) << out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::vector<std::string> secondsComments;  // none when the second post is lost
+  };
+  const Case cases[] = {
+      {"the first post's line repeated at the end",
+       [&] {
+         std::vector<std::string> repeated = lines;
+         repeated.push_back(lineOf("第一条"));
+         journalOf(repeated);
+       },
+       {"评第二条"}},
+      {"a digit of the second post's status id damaged into the first's",
+       [&] {
+         std::vector<std::string> damaged = lines;
+         const int64_t firstEid = first - 3589120000000000;
+         for (std::string& line : damaged) {
+           if (line.find("第二条") == std::string::npos || line.find("评第二条") != std::string::npos)
+             continue;
+           Json entry = Json::parse(line);
+           ASSERT_EQ(entry["ids"]["status"].get<int64_t>(), firstEid + 1);
+           entry["ids"]["status"] = firstEid;
+           line = entry.dump();
+         }
+         journalOf(damaged);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    ::testing::internal::CaptureStderr();
+    startServer();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("gives the status " + std::to_string(first - 3589120000000000) + " again"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(comments(first), onFirst) << said;
+    std::vector<int64_t> wallIds;
+    const Json page = wall();
+    for (const Json& s : page["statuses"]) wallIds.push_back(s["id"]);
+    const bool secondKept = std::count(wallIds.begin(), wallIds.end(), second) == 1;
+    EXPECT_EQ(secondKept, !c.secondsComments.empty());
+    EXPECT_EQ(std::count(wallIds.begin(), wallIds.end(), first), 1);
+    if (secondKept) EXPECT_EQ(comments(second), c.secondsComments);
+    server.reset();
+  }
 }
 
 // A seminar question is a status and a post of the seminar, each numbered: one question's line
@@ -934,7 +1118,8 @@ TEST_F(ServerKeepingTest, WhatAnUploadWritesIsItsOwnersAlone) {
 // A form is kept once, as its fields: their names and values together within the prefix however
 // many there are, the secrets replaced; any other body as its first bytes of text.
 // Ten POSTs of sixteen parts (as many as a body may have) of 700 KB: the log keeps 4 KB of each
-// body in all, not 4 KB of each part, and the process's heap is about where it was.
+// body in all, not 4 KB of each part, and the process's heap is about where it was, but for the
+// log files the log host keeps (the first file of each upload).
 TEST_F(ServerKeepingTest, AMultipartBodyOfManyPartsIsLoggedFourKilobytesInAll) {
   startServer();
   httplib::MultipartFormDataItems parts = {{"std", kStd, "", ""}};
@@ -957,7 +1142,10 @@ TEST_F(ServerKeepingTest, AMultipartBodyOfManyPartsIsLoggedFourKilobytesInAll) {
     EXPECT_LE(keptBytes(r), ContentServer::kLoggedBodyBytes);
     EXPECT_LT(r.files.size(), 10u);
   }
-  EXPECT_LT(heapAfter, heapBefore + (4u << 20))
+  size_t logFiles = 0;
+  for (const LogUpload& u : server->logUploads()) logFiles += u.file.size();
+  EXPECT_EQ(10u * 700000, logFiles);
+  EXPECT_LT(heapAfter, heapBefore + logFiles + (4u << 20))
       << "heap grew by " << (heapAfter - heapBefore) / 1024 << " kB";
 }
 

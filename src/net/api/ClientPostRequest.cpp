@@ -57,14 +57,14 @@ void forgetDefaults(std::initializer_list<std::string_view> keys) {
   PendingWrites::synchronizeDefaults();
 }
 
-// Whether the saved post draft is the one this status was sent from: a draft with no text (a
-// picture alone), or one saved as it went out and unchanged since (a changed text loses the
-// sent mark) whose text ends the sent content (the topic composer puts its topic before it).
+// Whether the saved post draft is the one this status was sent from: saved as it went out and
+// unchanged since (a changed text or picture loses the sent mark), and its text, when it has
+// one, ends the sent content (the topic composer puts its topic before it).
 bool isStillTheSentDraft(const std::shared_ptr<HXHTTPRequest>& request) {
   auto defaults = NSUserDefaults::standardUserDefaults();
+  if (!defaults->objectForKey(kWriteTextSentTimeKey).isNumber()) return false;
   const std::string draft = defaults->stringForKey(kWriteTextKey).value_or("");
   if (draft.empty()) return true;
-  if (!defaults->objectForKey(kWriteTextSentTimeKey).isNumber()) return false;
   auto form = std::dynamic_pointer_cast<HXFormDataRequest>(request);
   const auto fields = form ? form->postData() : std::nullopt;
   if (!fields) return false;

@@ -231,6 +231,28 @@ void ClientRequest::getDialogWithType(const Value& type, const Value& page, cons
   sendOwn("/Dialog/GetDialogPost.aspx", d, true, true);
 }
 
+void ClientRequest::getSeminarPostsQueued(const Value& eventId, std::weak_ptr<NSObject> receiver,
+                                          Selector action) {
+  auto d = newParameters();
+  put(d, "page", Value("1"));
+  put(d, "event_id", eventId);
+  const bool quiet = std::exchange(noNeedPromptLoad_, true);
+  queueGet({.pathOrURL = "/Dialog/GetDialogPost.aspx", .parameters = d, .utf8 = true},
+           std::move(receiver), std::move(action));
+  noNeedPromptLoad_ = quiet;
+}
+
+void ClientRequest::getCommentsQueued(const Value& statusId, std::weak_ptr<NSObject> receiver,
+                                      Selector action) {
+  auto d = newParameters();
+  put(d, "max_id", Value("0"));
+  put(d, "blog_id", statusId);
+  const bool quiet = std::exchange(noNeedPromptLoad_, true);
+  queueGet({.pathOrURL = "/Channels/Comments.aspx", .parameters = d, .utf8 = true},
+           std::move(receiver), std::move(action));
+  noNeedPromptLoad_ = quiet;
+}
+
 void ClientRequest::getAttendList(const Value& eventId, const Value& userId) {
   auto d = newParameters();
   put(d, "event_id", eventId);

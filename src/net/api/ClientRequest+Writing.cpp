@@ -227,17 +227,16 @@ void ClientRequest::attendServerUser() {
   serverType_ = 2;
   timeOutSec_ = kWriteTimeOutSec;
   noNeedPromptLoad_ = true;
-  followingServiceAccount_ = true;
-  reQueueUrl("/Accounts/AttentionI.aspx", newParameters(), weakSelf<NSObject>(),
-             selector(weakSelf<ClientRequest>(), &ClientRequest::attendServerUserCallBack,
-                      "attendServerUserCallBack:"),
-             0, true);
+  followingServiceAccount_ =
+      reQueueUrl("/Accounts/AttentionI.aspx", newParameters(), weakSelf<NSObject>(),
+                 selector(weakSelf<ClientRequest>(), &ClientRequest::attendServerUserCallBack,
+                          "attendServerUserCallBack:"),
+                 0, true);
   noNeedPromptLoad_ = false;
   serverType_ = 0;
 }
 
 void ClientRequest::attendServerUserCallBack(const Value& reply) {
-  followingServiceAccount_ = false;
   // The account followed is the official one the seminar composers offer to follow: the reader
   // who follows it now is not offered it again (and a composer open meanwhile asks no more).
   auto result = ServerResult::resultWithJSONString(reply.isString() ? std::string(reply.string())
@@ -247,6 +246,12 @@ void ClientRequest::attendServerUserCallBack(const Value& reply) {
     NSUserDefaults::standardUserDefaults()->setObject(Value(account->userID()), kAttendUserIdKey);
     PendingWrites::synchronizeDefaults();
   }
+}
+
+void ClientRequest::queuedRequestEnded(const std::shared_ptr<HXHTTPRequest>& request) {
+  // (after its answer, if any, was read: attendServerUserCallBack)
+  if (!request || request != followingServiceAccount_) return;
+  followingServiceAccount_.reset();
   postNotification(kOfficialFollowEnded);
 }
 

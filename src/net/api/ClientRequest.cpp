@@ -392,15 +392,16 @@ void ClientRequest::enqueue(const std::shared_ptr<HXHTTPRequest>& request,
   dnsServerType_ = 0;
 }
 
-void ClientRequest::reQueueUrl(std::string_view path, const ValueDictionary& parameters,
-                               std::weak_ptr<NSObject> receiver, Selector action, int tag,
-                               bool isNeed) {
+std::shared_ptr<HXHTTPRequest> ClientRequest::reQueueUrl(std::string_view path,
+                                                         const ValueDictionary& parameters,
+                                                         std::weak_ptr<NSObject> receiver,
+                                                         Selector action, int tag, bool isNeed) {
   if (isNeed) ApplicationHelper::increaseNetworkActivityIndicator();
   if (!passBindCheck()) {
     showBindPrompt();
     needAuthorize_ = false;
     dnsServerType_ = 0;
-    return;
+    return nullptr;
   }
   if (serverType_ == 1) methodType_ = 1;
   std::string base = baseURL();
@@ -416,6 +417,7 @@ void ClientRequest::reQueueUrl(std::string_view path, const ValueDictionary& par
   request->setUserAgent(std::string(kUserAgent));
   setEngineCallbacks(request, true);
   enqueue(request, std::move(receiver), std::move(action), tag, isNeed);
+  return request;
 }
 
 void ClientRequest::reQueueNormalUrl(std::string_view url, const ValueDictionary& parameters,
@@ -657,11 +659,15 @@ void ClientRequest::onRequestFailed(const Value& r) {
 }
 
 void ClientRequest::onRequestQueueFinished(const Value& r) {
-  requestQueueFinished(r.object<HXHTTPRequest>());
+  auto request = r.object<HXHTTPRequest>();
+  requestQueueFinished(request);
+  queuedRequestEnded(request);
 }
 
 void ClientRequest::onRequestQueueFailed(const Value& r) {
-  requestQueueFailed(r.object<HXHTTPRequest>());
+  auto request = r.object<HXHTTPRequest>();
+  requestQueueFailed(request);
+  queuedRequestEnded(request);
 }
 
 void ClientRequest::requestFinished(const std::shared_ptr<HXHTTPRequest>& request) {

@@ -114,9 +114,12 @@ class ClientRequest : public NSObject,
   // The single request: the reply goes to the registered receiver.
   void reQuestUrl(std::string_view path, const ValueDictionary& parameters);
   // A queued request whose reply goes to the given receiver; isNeed lights the activity
-  // indicator and lets the request stop the busy overlay.
-  void reQueueUrl(std::string_view path, const ValueDictionary& parameters,
-                  std::weak_ptr<NSObject> receiver, Selector action, int tag, bool isNeed);
+  // indicator and lets the request stop the busy overlay.  Answers the request queued, null when
+  // none went (the bind check asked for a binding first).
+  std::shared_ptr<HXHTTPRequest> reQueueUrl(std::string_view path,
+                                            const ValueDictionary& parameters,
+                                            std::weak_ptr<NSObject> receiver, Selector action,
+                                            int tag, bool isNeed);
   // A queued request to any URL, without server group, user agent or bind check.
   void reQueueNormalUrl(std::string_view url, const ValueDictionary& parameters,
                         std::weak_ptr<NSObject> receiver, Selector action, int tag, bool isNeedR);
@@ -288,6 +291,12 @@ class ClientRequest : public NSObject,
   void getSeminiarWithChannelId(const Value& channelId, const Value& page, const Value& maxId);
   void getDialogWithType(const Value& type, const Value& page, const Value& maxId,
                          const Value& eventId);
+  // The newest page of a seminar's posts of every kind, queued and without busy overlay, its
+  // reply to the receiver.
+  void getSeminarPostsQueued(const Value& eventId, std::weak_ptr<NSObject> receiver,
+                             Selector action);
+  // The newest page of a post's comments, as getSeminarPostsQueued (nothing cached).
+  void getCommentsQueued(const Value& statusId, std::weak_ptr<NSObject> receiver, Selector action);
   void getAttendList(const Value& eventId, const Value& userId);
   void getGenZongWenTi(const Value& eventId, const Value& userId, const Value& maxId,
                        const Value& pageNo);
@@ -465,8 +474,10 @@ class ClientRequest : public NSObject,
   // of a POST).
   void attendServerUser();
   // The service's own account is being followed for the bound reader: a screen that offers the
-  // follow waits for "official_follow_ended" before it asks the platform.
-  bool isFollowingServiceAccount() const { return followingServiceAccount_; }
+  // follow waits for "official_follow_ended" before it asks the platform.  The follow ends with
+  // its request, whatever the answer (a refusal, 401, a failure, a cancel): "official_follow_
+  // ended" is posted once then.
+  bool isFollowingServiceAccount() const { return followingServiceAccount_ != nullptr; }
   void attendServerUserCallBack(const Value& reply);
   void recordProduct(const Value& itemId);
   // Queued POST of the reader's location to the account server; the reply goes to the
@@ -678,7 +689,10 @@ class ClientRequest : public NSObject,
   // The seminar whose post is on its way (postDialog), for postDialogCallback.
   int pendingSeminarId_ = 0;
   bool loginGranted_ = false;
-  bool followingServiceAccount_ = false;
+  // The follow of the service's account on its way (attendServerUser), until its request ends.
+  std::shared_ptr<HXHTTPRequest> followingServiceAccount_;
+  // A queued request ended: the follow, when it was that request, ends with it.
+  void queuedRequestEnded(const std::shared_ptr<HXHTTPRequest>& request);
   // Answers the update and follow alerts (the bind prompt is the client's own).
   std::shared_ptr<NSObject> accountAlerts_;
 };

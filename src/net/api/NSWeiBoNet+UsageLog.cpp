@@ -2,14 +2,17 @@
 // favourite and liked lists, and the platform-account bind checks and prompts.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_set>
 
+#include "Common/JXKit/NSString+JXKitDeserializing.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UIAlertView.h"
+#include "core/CommentDrafts.h"
 #include "core/FeedbackPresenter.h"
 #include "core/NSConfig.h"
 #include "core/NSMsgSend.h"
@@ -22,6 +25,7 @@
 #include "core/UIBkImageView.h"
 #include "core/UIFilePath.h"
 #include "model/ChannelItem.h"
+#include "model/Comment.h"
 #include "model/NSLoginData.h"
 #include "model/NSStatusesInfo.h"
 #include "model/Status.h"
@@ -312,6 +316,57 @@ bool sentFromSeminarDraft(std::string_view posted, std::string_view key, std::st
          posted.ends_with(draft);
 }
 
+// The seminar a seminar draft's key names ("write_seminar_id_is_" and its id, then "_" and the
+// rest or nothing); empty when it names none.
+std::string seminarOfDraftKey(std::string_view key) {
+  if (!key.starts_with(kSeminarDraftKeyPrefix)) return {};
+  std::string_view rest = key.substr(kSeminarDraftKeyPrefix.size());
+  rest = rest.substr(0, rest.find('_'));
+  if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos) return {};
+  return std::string(rest);
+}
+
+// A seminar draft whose text the reader posted since, and the posts of it.
+struct PostedSeminarDraft {
+  NSWeiBoNet::AskedDraft draft;
+  std::vector<int64_t> posts;
+};
+
+// The seminar's newest posts, as the content server lists them: a draft of that seminar whose
+// post is among them went out, and goes, if it is still as it was asked about.  A reply that
+// lists none of them (another seminar's post of the same words, a failure) leaves it.
+void seminarPostsAnswered(const std::vector<PostedSeminarDraft>& drafts, const Value& reply) {
+  std::unordered_set<int64_t> listed;
+  Value statuses = objectFromJSONString(textOf(reply))["statuses"];
+  for (size_t i = 0; statuses.isArray() && i < statuses.count(); ++i)
+    if (Value id = statuses[i]["c_ziza_blog_Id"]; id.isNumber()) listed.insert(id.longLongValue());
+  for (const PostedSeminarDraft& posted : drafts) {
+    const NSWeiBoNet::AskedDraft& draft = posted.draft;
+    if (std::none_of(posted.posts.begin(), posted.posts.end(),
+                     [&](int64_t post) { return listed.contains(post); }))
+      continue;
+    // Only as it was asked about: one written since stays.
+    if (SeminarDrafts::text(draft.key) == draft.text &&
+        SeminarDrafts::changedAt(draft.key) == draft.changedAt)
+      SeminarDrafts::keep(draft.key, "");
+  }
+}
+
+// The newest comments of a post, as the content server answered: whether one is the reader's
+// of the draft's text, made late enough to have been sent from the draft as it is (as madeFrom
+// for a post).  It ends with the text: a reply may be put after what it answers.
+bool sentCommentListed(const Value& reply, const std::string& reader,
+                       const CommentDrafts::Draft& draft) {
+  auto found = ZizaJsonStatusParser::parseDicToComments(textOf(reply));
+  return found && std::any_of(found->begin(), found->end(), [&](const CommentPtr& c) {
+           const bool late = draft.sentAt
+                                 ? double(c->createdAt) + kDraftClockSlack >= *draft.sentAt
+                                 : double(c->createdAt) >= std::floor(draft.changedAt.value_or(0));
+           return c && c->user && std::to_string(c->user->userId) == reader && late &&
+                  std::string_view(c->text).ends_with(draft.text);
+         });
+}
+
 // The reader's own post, made late enough to have been sent from the draft as it is.
 bool madeFrom(const Status& post, const NSWeiBoNet::AskedDraft& draft) {
   if (draft.sentAt) return double(post.createdAt) + kDraftClockSlack >= *draft.sentAt;
@@ -323,6 +378,7 @@ bool madeFrom(const Status& post, const NSWeiBoNet::AskedDraft& draft) {
 
 void NSWeiBoNet::forgetPublishedDraft() {
   if (!weiboEngine_ || !isLoginedNoPrompt() || !Reachability::isConnectedToNetwork()) return;
+  forgetSentComments();
   std::vector<AskedDraft> drafts;
   auto defaults = NSUserDefaults::standardUserDefaults();
   const std::string post = defaults->stringForKey(kWriteTextKey).value_or("");
@@ -336,6 +392,10 @@ void NSWeiBoNet::forgetPublishedDraft() {
     if (auto when = SeminarDrafts::changedAt(key); when && !blankDraft(textOf(text)))
       drafts.push_back({key, textOf(text), *when, std::nullopt});
   });
+  // (a repost is a post of the reader's too)
+  for (const auto& [post, draft] : CommentDrafts::timed())
+    if (!blankDraft(draft.text))
+      drafts.push_back({"", draft.text, *draft.changedAt, draft.sentAt, post});
   if (drafts.empty()) return;
   draftEngine_ = WBEngine::create();
   draftEngine_->takeAccountOf(*weiboEngine_);
@@ -349,6 +409,25 @@ void NSWeiBoNet::forgetPublishedDraft() {
   draftEngine_->getMyStatuses(Value(std::to_string(kPublishedDraftPosts)), Value("1"));
 }
 
+void NSWeiBoNet::forgetSentComments() {
+  const std::string reader = weiboEngine_->userID();
+  auto self = weakSelf<NSWeiBoNet>();
+  for (const auto& timed : CommentDrafts::timed()) {
+    const int64_t post = timed.first;
+    const CommentDrafts::Draft draft = timed.second;
+    if (blankDraft(draft.text)) continue;  // (a switch alone: no words to find)
+    ClientRequest::engine()->getCommentsQueued(
+        Value(std::to_string(post)), self,
+        Selector("sentCommentListed:", self, [post, draft, reader](const Value& reply) {
+          if (!sentCommentListed(reply, reader, draft)) return;
+          auto kept = CommentDrafts::of(post);
+          if (kept && kept->text == draft.text && kept->changedAt == draft.changedAt &&
+              kept->sentAt == draft.sentAt)
+            CommentDrafts::forget(post);
+        }));
+  }
+}
+
 void NSWeiBoNet::publishedDraftAnswered(const std::vector<AskedDraft>& drafts, const Value& reply) {
   // (released once the engine's callback has returned)
   performOnMainThread([keep = std::exchange(draftEngine_, nullptr)] {}, false);
@@ -356,13 +435,28 @@ void NSWeiBoNet::publishedDraftAnswered(const std::vector<AskedDraft>& drafts, c
   if (!parsed) return;
   // The reader's own posts: a repost of another's words is no post of a draft.
   const std::string reader = weiboEngine_ ? weiboEngine_->userID() : std::string();
-  std::vector<StatusPtr> posts;
+  std::vector<StatusPtr> posts, reposts;
   for (const auto& post : *parsed)
-    if (post && !post->retweetedStatus &&
-        (!post->user || reader.empty() || std::to_string(post->user->userId) == reader))
-      posts.push_back(post);
+    if (post && (!post->user || reader.empty() || std::to_string(post->user->userId) == reader))
+      (post->retweetedStatus ? reposts : posts).push_back(post);
   auto defaults = NSUserDefaults::standardUserDefaults();
+  // A seminar's post says nothing of its seminar: the content server is asked which seminar's
+  // posts the ones of a seminar draft's words are (the same words asked on another seminar are
+  // no send of this draft).
+  std::map<std::string, std::vector<PostedSeminarDraft>> bySeminar;
   for (const AskedDraft& draft : drafts) {
+    if (draft.commentedPost) {
+      // A repost of that post, of the draft's words (what it reposts follows them).
+      const bool reposted = std::any_of(reposts.begin(), reposts.end(), [&](const StatusPtr& r) {
+        return r->retweetedStatus->statusId == draft.commentedPost && madeFrom(*r, draft) &&
+               std::string_view(r->text).starts_with(draft.text);
+      });
+      auto kept = CommentDrafts::of(draft.commentedPost);
+      if (reposted && kept && kept->text == draft.text && kept->changedAt == draft.changedAt &&
+          kept->sentAt == draft.sentAt)
+        CommentDrafts::forget(draft.commentedPost);
+      continue;
+    }
     auto sent = [&](const StatusPtr& post) {
       if (!madeFrom(*post, draft)) return false;
       return draft.key.empty()
@@ -372,10 +466,12 @@ void NSWeiBoNet::publishedDraftAnswered(const std::vector<AskedDraft>& drafts, c
     auto found = std::find_if(posts.begin(), posts.end(), sent);
     if (found == posts.end()) continue;
     if (!draft.key.empty()) {
-      // Only as it was asked about: one written since stays.
-      if (SeminarDrafts::text(draft.key) == draft.text &&
-          SeminarDrafts::changedAt(draft.key) == draft.changedAt)
-        SeminarDrafts::keep(draft.key, "");
+      const std::string seminar = seminarOfDraftKey(draft.key);
+      if (seminar.empty()) continue;
+      PostedSeminarDraft posted{draft, {}};
+      for (auto it = found; it != posts.end(); ++it)
+        if (sent(*it)) posted.posts.push_back((*it)->statusId);
+      bySeminar[seminar].push_back(std::move(posted));
       continue;
     }
     if (defaults->stringForKey(kWriteTextKey).value_or("") != draft.text ||
@@ -389,6 +485,13 @@ void NSWeiBoNet::publishedDraftAnswered(const std::vector<AskedDraft>& drafts, c
       defaults->removeObjectForKey(kWriteImageKey);
     PendingWrites::synchronizeDefaults();
   }
+  auto self = weakSelf<NSWeiBoNet>();
+  for (auto& [seminar, posted] : bySeminar)
+    ClientRequest::engine()->getSeminarPostsQueued(
+        Value(seminar), self,
+        Selector("seminarPostsAnswered:", self, [posted = std::move(posted)](const Value& reply) {
+          seminarPostsAnswered(posted, reply);
+        }));
 }
 
 void NSWeiBoNet::askFavouritesPage(uint64_t round, const std::string& channelId, int page,

@@ -82,10 +82,13 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   // recommendations, which go out as posts too) asks the platform for the bound reader's latest
   // posts: one of the reader's own (no repost) that is what the composer sends for a draft, made
   // once the draft was written as it is, is that draft sent, in an earlier run that ended before
-  // the draft's forgetting reached the storage; the draft goes.  A draft saved as it was sent
-  // counts a few seconds of clock difference; one saved while typing or leaving was never sent,
-  // and only a post made since counts.  Asked once per call, online and bound only; the answer
-  // of a draft changed meanwhile leaves it alone.
+  // the draft's forgetting reached the storage; the draft goes.  A seminar's draft goes only for
+  // a post the content server lists under that seminar (its newest page of posts).  A comment
+  // or repost draft goes for the reader's repost of its post, of its words, made since; its
+  // comments are looked for on the content server (forgetSentComments).  A draft saved
+  // as it was sent counts a few seconds of clock difference; one saved while typing or leaving was
+  // never sent, and only a post made since counts.  Asked once per call, online and bound only; the
+  // answer of a draft changed meanwhile leaves it alone.
   void forgetPublishedDraft();
   // A draft forgetPublishedDraft asked about, as it was then.
   struct AskedDraft {
@@ -93,6 +96,9 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
     std::string text;
     double changedAt = 0;
     std::optional<double> sentAt;  // the post composer's, saved as it was sent
+    // The post a comment or repost draft is of (its repost is a post of the reader's); 0 for
+    // the other drafts.
+    int64_t commentedPost = 0;
   };
 
   // "globe_request": the dispatch.  Takes the notification as the bus delivers it.
@@ -174,6 +180,12 @@ class NSWeiBoNet : public NSObject, public UIAlertViewDelegate {
   void submitFinished(bool succeeded);
   void startLoginWeiBoSoon();
   void publishedDraftAnswered(const std::vector<AskedDraft>& drafts, const Value& reply);
+  // The comment and repost drafts (CommentDrafts::timed): each post's newest comments are asked
+  // of the content server, and a draft whose comment by the reader is among them, made since the
+  // draft was written as it is (since it went out, for one kept as it went, a few seconds of
+  // clock difference counted), goes if it is still as it was then.  (Their reposts are among
+  // the reader's posts forgetPublishedDraft asks for.)
+  void forgetSentComments();
   // One page of learnFavourites: page `page` of the channel, asked in the round `round`.
   void askFavouritesPage(uint64_t round, const std::string& channelId, int page, int64_t cursor);
   void favouritesPageAnswered(uint64_t round, const std::string& channelId, int page,

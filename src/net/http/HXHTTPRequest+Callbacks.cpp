@@ -147,7 +147,7 @@ std::shared_ptr<NSObject> HXHTTPRequest::progressTarget(ProgressTarget target) c
   std::lock_guard<std::mutex> lock(mutex_);
   switch (target) {
     case ProgressTarget::Queue:
-      return queue_;
+      return queue_.lock();
     case ProgressTarget::UploadDelegate:
       return uploadProgressDelegate_.lock();
     case ProgressTarget::DownloadDelegate:

@@ -348,7 +348,7 @@ void HXHTTPRequest::setDelegate(std::weak_ptr<NSObject> d) {
 
 std::shared_ptr<NSObject> HXHTTPRequest::queue() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return queue_;
+  return queue_.lock();
 }
 
 void HXHTTPRequest::setQueue(std::shared_ptr<NSObject> q) {

@@ -826,7 +826,8 @@ class HXHTTPRequest : public NSOperation {
   // ==== Under mutex_.
   mutable std::mutex mutex_;
   std::weak_ptr<NSObject> delegate_;
-  std::shared_ptr<NSObject> queue_;
+  // Not held: the queue holds its requests, and one let go of goes with them.
+  std::weak_ptr<NSObject> queue_;
   std::weak_ptr<NSObject> uploadProgressDelegate_;
   std::weak_ptr<NSObject> downloadProgressDelegate_;
   std::unique_ptr<Blocks> blocks_;

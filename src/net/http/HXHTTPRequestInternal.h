@@ -163,5 +163,5 @@ bool HXHTTPRequest::hasInformationalReceiver(F Blocks::*field) const {
   // Without a delegate, a queue or the closure, the main thread's step would do nothing: the
   // hand-over is spared.
   std::lock_guard<std::mutex> lock(mutex_);
-  return !delegate_.expired() || queue_ || (blocks_ && bool(blocks_.get()->*field));
+  return !delegate_.expired() || !queue_.expired() || (blocks_ && bool(blocks_.get()->*field));
 }

@@ -460,12 +460,20 @@ void ChannelViewController::seminarCallBack(const Value& replyValue) {
     if (!UIFilePath::getDialogUpDataTime().empty()) postNotification(kSeminarHasRequest);
   };
   bool firstOfList = pageNo_ == 1 && listKind() == ListKind::OnlineSeminar && statusCount() == 0;
+  // A list that could not load is no list without seminars: the table says the load failed
+  // (updateEmptyMessage) instead of the guide.
+  auto showEmpty = [&] {
+    if (lastReplyFailed_ || !Reachability::isConnectedToNetwork())
+      removeGuideView();
+    else
+      addGuideView("dialogGuide");
+  };
   if (!seminars) {
     if (pageNo_ == 1) stopSpinner();
     stopActivityIndicatorViewAnimation();
     if (firstOfList) {
       reload();
-      addGuideView("dialogGuide");
+      showEmpty();
     } else if (pageNo_ > 1) {
       --pageNo_;
       isEnd_ = true;
@@ -485,7 +493,7 @@ void ChannelViewController::seminarCallBack(const Value& replyValue) {
     stopSpinner();
     if (firstOfList) {
       reload();
-      addGuideView("dialogGuide");
+      showEmpty();
     }
     return;
   }

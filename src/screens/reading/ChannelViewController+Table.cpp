@@ -18,6 +18,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
+#include "UIKit/UITapGestureRecognizer.h"
 #include "core/NSObject+notification.h"
 #include "core/NotificationNames.h"
 #include "core/UIBkImageView.h"
@@ -182,6 +183,12 @@ void ChannelViewController::updateEmptyMessage() {
   }
   message->setTextColor(storedDayTheme() ? UIColor::grayColor() : UIBkImageView::getFontColor());
   message->setText(text);
+  // A load that failed is asked again with a tap on what says so, as the bar's refresh would.
+  const bool failed = !online || lastReplyFailed_;
+  message->setUserInteractionEnabled(failed);
+  if (failed && message->gestureRecognizers().empty())
+    message->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
+        selector(weakSelf<ChannelViewController>(), &ChannelViewController::refresh, "refresh:")));
   // Centred across, a little above the middle: clear of the prompt box in the window's middle.
   message->setFrame(
       CGRectMake(20, table->bounds().size.height * kEmptyMessageHeight - 30, 280, 60));

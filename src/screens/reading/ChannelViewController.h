@@ -410,6 +410,8 @@ class ChannelViewController : public UIChannelBaseViewCtrl,
   int pageNo() const { return pageNo_; }
   void setPageNo(int page) { pageNo_ = page; }
   bool isEnd() const { return isEnd_; }
+  // The end row ("已经是最后一页") closes the list.
+  bool listHasEnded() const override { return isEnd_ && statusCount() > 0; }
   void setIsEnd(bool end) { isEnd_ = end; }
   int64_t lastStateId() const { return lastStateId_; }
   int64_t lastCreateAt() const { return lastCreateAt_; }

@@ -3,8 +3,8 @@
 // "2", "3" and "1" are post lists of that type, "0" the follow list).  The first page shows at
 // once from its cache file and is then asked anew (an ended seminar with a cached page asks
 // nothing until pulled); later pages are merged into the first page's cache and their own file
-// is deleted.  An optional tip row (30 high, red) comes first and an end row ("已经是最后一页")
-// last once an empty page said there is no more.
+// is deleted.  An optional tip row (red, as tall as its tip wraps, 30 at least) comes first and an
+// end row ("已经是最后一页") last once an empty page said there is no more.
 //
 // Follow marks: the reader's followed posts of this seminar are kept in the watch list file
 // (a JSON array of entries read back by "c_ziza_blog_Id"), refreshed from the server after each

@@ -59,6 +59,8 @@ class SuggestionUserStatusesController : public UIChannelBaseViewCtrl,
   const std::shared_ptr<UILabel>& followers() const { return followers_; }
   int pageNo() const { return pageNo_; }
   bool isEnd() const { return isEnd_; }
+  // The end row ("已经是最后一页") closes the list.
+  bool listHasEnded() const override { return isEnd_ && !lastdataArray().empty(); }
 
   void viewDidLoad() override;
   void createUserView();

@@ -507,7 +507,8 @@ bool UIMsgViewCtrl::keepDraft(bool sending, NSErrorPtr* refused) {
   if (!textV_ || (!edited_ && !sending)) return true;
   // A blank text with the switch off leaves nothing to keep, and this post's draft goes (one the
   // storage will not forget yet waits in memory, which the composer reads).
-  return CommentDrafts::keep(weiboId_, {textV_->text(), bCommentAndRepost_ ? "1" : "0"}, refused);
+  return CommentDrafts::keep(weiboId_, {textV_->text(), bCommentAndRepost_ ? "1" : "0"}, refused,
+                             sending);
 }
 
 void UIMsgViewCtrl::showOwnersDraft() {

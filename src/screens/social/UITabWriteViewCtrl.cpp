@@ -626,6 +626,9 @@ void UITabWriteViewCtrl::presentPicker(UIImagePickerControllerSourceType source)
   if (!UIImagePickerController::isSourceTypeAvailable(source)) return;
   textString_ = bodyTextView_->text();
   needToSave_ = false;
+  // The picker takes the keyboard away; the composer has it back when it shows again, as the
+  // reader left it (or keeps the emoticon panel that was up instead).
+  keyboardOnAppear_ = bodyTextView_->isFirstResponder();
   auto picker = std::make_shared<UIImagePickerController>();
   picker->setAllowsEditing(false);
   picker->setSourceType(source);
@@ -736,27 +739,36 @@ bool UITabWriteViewCtrl::saveStatus(bool sending, NSErrorPtr* refused) {
   std::string text = bodyTextView_->text();
   if (type_ < kPrefilled) {
     if (!needToSave_) return true;
-    if (blank(text)) {
-      for (auto key : {kWriteTextKey, kWriteTextTimeKey, kWriteTextSentTimeKey})
-        defaults->removeObjectForKey(key);
-    } else {
-      // The time is the text's: when it was written as it is.  A text saved as it goes out says
-      // so; another text never went out.
-      const Value now(NSDate::timeIntervalSince1970(NSDate::date()));
-      if (defaults->stringForKey(kWriteTextKey) != text ||
-          !defaults->objectForKey(kWriteTextTimeKey).isNumber()) {
-        defaults->setObject(Value(text), kWriteTextKey);
-        defaults->setObject(now, kWriteTextTimeKey);
-        defaults->removeObjectForKey(kWriteTextSentTimeKey);
-      }
-      if (sending) defaults->setObject(now, kWriteTextSentTimeKey);
-    }
+    // The times are the draft's: when its text was written as it is, and when it went out as
+    // it is.  A draft changed since (its text, or its picture) never went out.
     std::optional<std::string> jpeg;
-    if (postImage_) jpeg = UIImageJPEGRepresentation(postImage_, uploadQuality());
-    if (jpeg)
+    if (postImage_ && postImage_ == keptImage_)
+      jpeg = keptImageBytes_;
+    else if (postImage_)
+      jpeg = UIImageJPEGRepresentation(postImage_, uploadQuality());
+    const Value stored = defaults->objectForKey(kWriteImageKey);
+    bool changed = jpeg ? !stored.isData() || stored.bytes() != *jpeg : !stored.isNil();
+    const Value now(NSDate::timeIntervalSince1970(NSDate::date()));
+    if (blank(text)) {
+      changed |= defaults->objectForKey(kWriteTextKey).isString();
+      for (auto key : {kWriteTextKey, kWriteTextTimeKey}) defaults->removeObjectForKey(key);
+    } else if (defaults->stringForKey(kWriteTextKey) != text ||
+               !defaults->objectForKey(kWriteTextTimeKey).isNumber()) {
+      defaults->setObject(Value(text), kWriteTextKey);
+      defaults->setObject(now, kWriteTextTimeKey);
+      changed = true;
+    }
+    if (changed) defaults->removeObjectForKey(kWriteTextSentTimeKey);
+    if (sending) defaults->setObject(now, kWriteTextSentTimeKey);
+    if (jpeg) {
       defaults->setObject(Value::data(*jpeg), kWriteImageKey);
-    else
+      keptImage_ = postImage_;
+      keptImageBytes_ = *jpeg;
+    } else {
       defaults->removeObjectForKey(kWriteImageKey);
+      keptImage_.reset();
+      keptImageBytes_.clear();
+    }
   } else if (feedback()) {
     if (blank(text))
       defaults->removeObjectForKey(kWriteTextKeyUserFeedBack);
@@ -776,7 +788,11 @@ void UITabWriteViewCtrl::restoreStatus() {
     if (!text.empty()) bodyTextView_->setText(text);
     Value photo = defaults->objectForKey(kWriteImageKey);
     if (photo.isData())
-      if (auto image = UIImage::imageWithData(std::string(photo.bytes()))) attach(image);
+      if (auto image = UIImage::imageWithData(std::string(photo.bytes()))) {
+        attach(image);
+        keptImage_ = image;
+        keptImageBytes_ = std::string(photo.bytes());
+      }
   } else if (feedback()) {
     std::string text = defaults->stringForKey(kWriteTextKeyUserFeedBack).value_or("");
     if (!text.empty()) bodyTextView_->setText(text);

@@ -148,6 +148,10 @@ class UITabWriteViewCtrl : public UIViewCtrl,
   std::shared_ptr<UILabel> restCountLabel_;
   std::shared_ptr<UIExpressionView> emojiView_;
   std::shared_ptr<UIImage> postImage_;
+  // The picture the saved draft holds and its stored bytes: kept as they are while it stays (a
+  // picture encoded again would read as another).
+  std::shared_ptr<UIImage> keptImage_;
+  std::string keptImageBytes_;
   NSRange rang_{0, 0};
   std::string textString_;
   bool needToSave_ = false;

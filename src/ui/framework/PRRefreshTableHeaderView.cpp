@@ -14,12 +14,24 @@
 
 namespace {
 
+// The day look: blue-grey words with a white shadow on paper.  The night look: light grey-blue
+// words on the list's own dark ground.
+std::shared_ptr<UIColor> stripGround(bool night) {
+  return night ? UIColor::clearColor()
+               : UIColor::colorWithRed(242.0 / 255, 240.0 / 255, 235.0 / 255, 1);
+}
+
+void lookOfLabel(UILabel& label, bool night) {
+  label.setTextColor(night ? UIColor::colorWithRed(176.0 / 255, 188.0 / 255, 204.0 / 255, 1)
+                           : UIColor::colorWithRed(87.0 / 255, 108.0 / 255, 137.0 / 255, 1));
+  label.setShadowColor(night ? nullptr : UIColor::colorWithWhite(0.9, 1));
+}
+
 std::shared_ptr<UILabel> stripLabel(CGRect frame, std::shared_ptr<UIFont> font) {
   auto label = std::make_shared<UILabel>(frame);
   label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
   label->setFont(std::move(font));
-  label->setTextColor(UIColor::colorWithRed(87.0 / 255, 108.0 / 255, 137.0 / 255, 1));
-  label->setShadowColor(UIColor::colorWithWhite(0.9, 1));
+  lookOfLabel(*label, false);
   label->setShadowOffset(CGSizeMake(0, 1));
   label->setBackgroundColor(UIColor::clearColor());
   label->setTextAlignment(UITextAlignmentCenter);
@@ -77,9 +89,8 @@ void PRRefreshTableHeaderView::build(CGFloat statusY, CGFloat lastUpdatedY, CGRe
                                      std::string_view arrowName, CGRect spinnerFrame) {
   CGFloat w = frame().size.width;
   setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-  // A paper ground of its own, the day list's: the strip's blue-grey words and their white
-  // shadow read on it over the night list as well.
-  setBackgroundColor(UIColor::colorWithRed(242.0 / 255, 240.0 / 255, 235.0 / 255, 1));
+  // A paper ground of its own until the owner says the list is dark.
+  setBackgroundColor(stripGround(false));
   lastUpdatedLabel_ = stripLabel(CGRectMake(0, lastUpdatedY, w, 20), UIFont::systemFontOfSize(12));
   addSubview(lastUpdatedLabel_);
   statusLabel_ = stripLabel(CGRectMake(0, statusY, w, 20), UIFont::boldSystemFontOfSize(13));
@@ -249,9 +260,12 @@ void PRRefreshTableHeaderView::prRefreshScrollViewDataSourceDidFinishedLoadingNo
 }
 
 void PRRefreshTableHeaderView::setCurActivityColor(const std::shared_ptr<UIColor>& color) {
-  activityView_->setActivityIndicatorViewStyle(color == UIColor::whiteColor()
-                                                   ? UIActivityIndicatorViewStyle::White
-                                                   : UIActivityIndicatorViewStyle::Gray);
+  const bool night = color == UIColor::whiteColor();
+  activityView_->setActivityIndicatorViewStyle(night ? UIActivityIndicatorViewStyle::White
+                                                     : UIActivityIndicatorViewStyle::Gray);
+  setBackgroundColor(stripGround(night));
+  lookOfLabel(*statusLabel_, night);
+  lookOfLabel(*lastUpdatedLabel_, night);
 }
 
 NS_CLASS_IMPLEMENTATION(PRRefreshTableHeaderView) {

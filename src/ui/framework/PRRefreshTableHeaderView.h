@@ -1,5 +1,6 @@
 // The pull-to-refresh strip of a list: an arrow, a status text, a spinner and a last-updated
-// line just outside a table's content, on a light paper ground in both themes.  Made with
+// line just outside a table's content, on a light paper ground by day and on the list's own
+// ground at night (setCurActivityColor).  Made with
 // initWithFrame it sits above the first row (pulled down 65 points and let go, it asks for a
 // refresh); made with initWithMoreFrame it sits below the last row (pulled up 65 points past the
 // end, it asks for a load-more).
@@ -98,7 +99,8 @@ class PRRefreshTableHeaderView : public UIView {
   void prRefreshScrollViewDidEndDragging(UIScrollView& scrollView);
   void prRefreshScrollViewDataSourceDidFinishedLoading(UIScrollView& scrollView);
   void prRefreshScrollViewDataSourceDidFinishedLoadingNoAnimations();
-  // White gives the white spinner, any other colour the grey one.
+  // White gives the white spinner and the night look (light words on the list's own dark
+  // ground); any other colour the grey spinner and the day look (blue-grey words on paper).
   void setCurActivityColor(const std::shared_ptr<UIColor>& color);
 
   const std::shared_ptr<UILabel>& statusLabel() const { return statusLabel_; }

@@ -299,6 +299,7 @@ void UIScrollViewCtrl::scrollViewDidEndDecelerating(
 }
 
 void UIScrollViewCtrl::refreshMoreView() {
+  if (downRefresh_) downRefresh_->setHidden(moreRemoved_ || listHasEnded());
   if (!setEgo_ || !downRefresh_ || !dataTableView_) return;
   CGFloat content = dataTableView_->contentSize().height;
   CGFloat height = dataTableView_->frame().size.height;
@@ -308,7 +309,8 @@ void UIScrollViewCtrl::refreshMoreView() {
 }
 
 void UIScrollViewCtrl::removeMoreView(bool hide) {
-  if (downRefresh_) downRefresh_->setHidden(hide);
+  moreRemoved_ = hide;
+  if (downRefresh_) downRefresh_->setHidden(moreRemoved_ || listHasEnded());
 }
 
 void UIScrollViewCtrl::removeRefreshView(bool hide) {

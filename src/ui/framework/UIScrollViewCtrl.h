@@ -109,9 +109,13 @@ class UIScrollViewCtrl : public UIViewCtrl,
   void scrollViewDidEndDraggingWillDecelerate(const std::shared_ptr<UIScrollView>& scrollView,
                                               bool decelerate) override;
   void scrollViewDidEndDecelerating(const std::shared_ptr<UIScrollView>& scrollView) override;
-  // The pull-up strip under the content, or at the table's foot when the content is shorter.
+  // The pull-up strip under the content, or at the table's foot when the content is shorter;
+  // not shown once the list has ended (listHasEnded) or while the strip is removed.
   void refreshMoreView();
   void removeMoreView(bool hide);
+  // The list shows its last item and says no page follows.  A pull past its end still reaches
+  // the list (which says so), but no strip offers a page more.
+  virtual bool listHasEnded() const { return false; }
   void removeRefreshView(bool hide);
   void setCurActivityColor(const std::shared_ptr<UIColor>& color);
   // Room at the table's end for a bar that floats over its last rows: the last row scrolls
@@ -145,6 +149,7 @@ class UIScrollViewCtrl : public UIViewCtrl,
   void setWeiBoType(long type) { weiBoType_ = type; }
   const std::shared_ptr<UITableView>& dataTableView() const { return dataTableView_; }
   std::vector<std::shared_ptr<NSObject>>& lastdataArray() { return lastdataArray_; }
+  const std::vector<std::shared_ptr<NSObject>>& lastdataArray() const { return lastdataArray_; }
   void setLastdataArray(std::vector<std::shared_ptr<NSObject>> items) {
     lastdataArray_ = std::move(items);
   }
@@ -190,6 +195,7 @@ class UIScrollViewCtrl : public UIViewCtrl,
   std::shared_ptr<PRRefreshTableHeaderView> refreshHeaderView_;
   std::shared_ptr<PRRefreshTableHeaderView> downRefresh_;
   CGFloat tableBottomInset_ = 0;
+  bool moreRemoved_ = false;
   bool setEgo_ = true;
   std::shared_ptr<UIActivityIndicatorView> activityIndicator_;
   long prePageNum_ = kDefaultPageSize;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "Common/Additions/UIImage+Additions.h"
 #include "Common/Additions/UIImage+RawData.h"
@@ -116,3 +118,41 @@ TEST(ImageSizes, ZeroSidedPicturesGiveNoNaN) {
 }
 
 }  // namespace
+
+// A picture file is rewritten as a JPEG from its own size on (51 KB for a head picture, 201 KB
+// for a downloaded one) and never when it is a GIF, by its name or by its first byte; below the
+// size it is left byte for byte.
+TEST(ImageRecompression, FilesAreRewrittenFromTheirThresholdOnAndGIFsNever) {
+  struct Case {
+    const char* name;
+    bool head;  // pressHeadImage, else pressTextImage
+    size_t bytes;
+    char first;  // the file's first byte
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"head.png", true, 52223, 'x', false},         {"head.png", true, 52224, 'x', true},
+      {"text.png", false, 205823, 'x', false},       {"text.png", false, 205824, 'x', true},
+      {"moving.GIF", false, 300 * 1024, 'x', false}, {"moving.jpg", false, 300 * 1024, 'G', false},
+  };
+  const fs::path dir = fs::path(std::getenv("ZEPT_HOME")) / "pictures";
+  fs::create_directories(dir);
+  auto picture = solidImage(40, 30, 200, 80, 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.bytes) + " bytes");
+    const fs::path path = dir / c.name;
+    const std::string before = c.first + std::string(c.bytes - 1, 'a');
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
+    auto shown = c.head ? pressHeadImage(picture, path) : pressTextImage(picture, path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string after{std::istreambuf_iterator<char>(in), {}};
+    if (c.rewritten) {
+      EXPECT_EQ(after.substr(0, 2), "\xFF\xD8") << "a JPEG";
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(shown->size().width, 40);
+    } else {
+      EXPECT_TRUE(after == before) << "left as it was";
+      EXPECT_EQ(shown, picture);
+    }
+  }
+}

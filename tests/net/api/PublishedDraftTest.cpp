@@ -122,8 +122,13 @@ TEST_F(PublishedDraftTest, OnlyThePostSentFromTheDraftTakesIt) {
 
 // The seminars' drafts go out as the reader's posts too: the write screen's question to a host
 // as it is kept, the question tab's after its prefix and the host chosen.  Each goes when a post
-// of it was made since it was written, and no other draft goes with it.
+// of it was made since it was written, and the content server lists that post under the draft's
+// seminar (the same words asked on another seminar are no send of it); no other draft goes with
+// it.
 TEST_F(PublishedDraftTest, ASeminarDraftGoesWhenItsPostWasMadeSinceItWasWritten) {
+  // The content server's client, registered, as the app has it from its start: it asks which
+  // seminar a post is of.
+  NSUserDefaults::standardUserDefaults()->setObject(Value(key), kRegisterClientKey);
   bindReader();
   const std::string question = "#在线研讨会#提问：@童品渠道研究 会后有回放吗";
   struct Case {
@@ -133,6 +138,7 @@ TEST_F(PublishedDraftTest, ASeminarDraftGoesWhenItsPostWasMadeSinceItWasWritten)
     const char* posted;
     const char* createdAt;
     bool forgotten;
+    bool listedUnderItsSeminar = true;  // the post, by the content server
   } cases[] = {
       {"a question to a host, posted since", "write_seminar_id_is_1_ask_2010000005", question,
        "#在线研讨会#提问：@童品渠道研究 会后有回放吗", "Mon Jun 03 09:01:00 +0800 2013", true},
@@ -142,6 +148,9 @@ TEST_F(PublishedDraftTest, ASeminarDraftGoesWhenItsPostWasMadeSinceItWasWritten)
        "#在线研讨会# 提问：@童品渠道研究 会后有回放吗", "Mon Jun 03 09:01:00 +0800 2013", true},
       {"the question tab's, another post ending alike", "write_seminar_id_is_1", " 会后有回放吗",
        "昨天有人问：会后有回放吗", "Mon Jun 03 09:01:00 +0800 2013", false},
+      {"the question tab's, the same words asked on another seminar", "write_seminar_id_is_1",
+       " 会后有回放吗", "#在线研讨会# 提问：@童品渠道研究 会后有回放吗",
+       "Mon Jun 03 09:01:00 +0800 2013", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,7 +158,18 @@ TEST_F(PublishedDraftTest, ASeminarDraftGoesWhenItsPostWasMadeSinceItWasWritten)
     NSConfig::setCacheValue(Value(c.draft), c.key);
     NSConfig::setCacheValue(Value(kDraftSaved), c.key, kSeminarDraftTimesStoreName);
     answerWithPost(c.posted, c.createdAt);
+    // Seminar 1's newest posts, as the content server lists them.
+    server.clearScripts();
+    server.script("/Dialog/GetDialogPost.aspx",
+                  zept::server::EndpointScript::replyWith(
+                      std::string(R"({"ResultBoolean":true,"statuses":[{"Id":7,"c_event_Id":1,)") +
+                      R"("c_ziza_blog_Id":)" +
+                      (c.listedUnderItsSeminar ? "3600000000000099" : "3600000000000042") + "}]}"));
+    const size_t listed = server.requests("/Dialog/GetDialogPost.aspx").size();
     ASSERT_NO_FATAL_FAILURE(askAndWait());
+    // (asked only for a post of the draft's words)
+    waitFor([&] { return server.requests("/Dialog/GetDialogPost.aspx").size() > listed; }, 2);
+    waitFor([] { return false; }, 0.3);
     EXPECT_EQ(SeminarDrafts::text(c.key), c.forgotten ? "" : c.draft);
     EXPECT_EQ(SeminarDrafts::changedAt(c.key).has_value(), !c.forgotten);
     EXPECT_EQ(NSUserDefaults::standardUserDefaults()->stringForKey(kWriteTextKey), "展会第一天");

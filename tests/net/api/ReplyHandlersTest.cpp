@@ -16,6 +16,7 @@
 #include "Foundation/NSThread.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIAlertView.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIImage.h"
 #include "core/CommentDrafts.h"
 #include "core/StoredKeys.h"
@@ -24,6 +25,7 @@
 #include "model/ChannelItem.h"
 #include "model/NSAdInfo.h"
 #include "model/NSChannelAdDB.h"
+#include "net/api/ApplicationHelper.h"
 #include "net/api/NSHxHttpRequest.h"
 #include "net/api/ServerResult.h"
 #include "net/api/WriteTestSupport.h"
@@ -523,3 +525,21 @@ TEST_F(ReplyHandlersTest, AdvertLinksCarryTheKeyTheVersionAndTheAdvert) {
 }
 
 }  // namespace
+
+// The activity count never goes below 0: more decreases than increases leave it at 0 with the
+// indicator hidden, and the next request counts from there.
+TEST_F(ReplyHandlersTest, MoreDecreasesThanIncreasesLeaveTheActivityCountAtZero) {
+  auto application = UIApplication::sharedApplication();
+  ASSERT_EQ(ApplicationHelper::networkActivityCount(), 0);
+  ApplicationHelper::increaseNetworkActivityIndicator();
+  ApplicationHelper::increaseNetworkActivityIndicator();
+  EXPECT_TRUE(application->isNetworkActivityIndicatorVisible());
+  for (int i = 0; i < 3; ++i) ApplicationHelper::decreaseNetworkActivityIndicator();
+  EXPECT_EQ(ApplicationHelper::networkActivityCount(), 0);
+  EXPECT_FALSE(application->isNetworkActivityIndicatorVisible());
+  ApplicationHelper::increaseNetworkActivityIndicator();
+  EXPECT_EQ(ApplicationHelper::networkActivityCount(), 1);
+  EXPECT_TRUE(application->isNetworkActivityIndicatorVisible());
+  ApplicationHelper::decreaseNetworkActivityIndicator();
+  EXPECT_FALSE(application->isNetworkActivityIndicatorVisible());
+}

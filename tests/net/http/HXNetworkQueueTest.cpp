@@ -95,6 +95,30 @@ TEST(HXNetworkQueue, ANewQueueRunsNothingUntilItIsToldToGo) {
   EXPECT_EQ(queue->bytesUploadedSoFar(), 0u);  // nothing was sent
 }
 
+// A queue its owner lets go of goes, with the requests it held: a suspended one at once (its
+// requests never run), a running one once its requests have ended.
+TEST(HXNetworkQueue, AQueueLetGoIsFreedWithTheRequestsItHeld) {
+  TestHTTPServer server;
+  server.on("/ok", TestHTTPReply::text("ok"));
+  for (bool running : {false, true}) {
+    SCOPED_TRACE(running ? "running" : "suspended");
+    std::weak_ptr<HXNetworkQueue> queueHeld;
+    std::weak_ptr<HXHTTPRequest> requestHeld;
+    const size_t asked = server.requestCount();
+    {
+      auto queue = HXNetworkQueue::queue();
+      auto request = tagged(server.url("/ok"), 1);
+      queue->addOperation(request);
+      if (running) queue->go();
+      queueHeld = queue;
+      requestHeld = request;
+    }
+    EXPECT_TRUE(runMainLoopUntil([&] { return queueHeld.expired() && requestHeld.expired(); }, 5))
+        << "queue held " << queueHeld.use_count() << " times, request " << requestHeld.use_count();
+    EXPECT_EQ(server.requestCount(), asked + (running ? 1 : 0));
+  }
+}
+
 TEST(HXNetworkQueue, AFailureCancelsTheRestOnlyWhenTheQueueSaysSo) {
   TestHTTPServer server;
   server.on("/ok", TestHTTPReply::text("ok"));

@@ -242,6 +242,25 @@ TEST_F(ChannelLoadingTest, APullDownPutsTheNewStatusOnTopPromptsAndPlaysShakeHal
       UIFilePath::getChannelFilePath(0, kLoadingChannel, 1, 40)));
 }
 
+// The subscribed feed's first display asks the server for the channels it is made of; a feed of
+// no channel (an empty channel id) asks nothing.
+TEST_F(ChannelLoadingTest, ASubscribedFeedOfNoChannelAsksNothing) {
+  constexpr const char* kFeedPath = "/Channels/Feed.aspx";
+  for (bool channels : {false, true}) {
+    SCOPED_TRACE(channels ? "channels subscribed" : "none");
+    server.clearRequests();
+    auto channel = Channel::init();
+    channel->setChannelId(channels ? "102,103" : "");
+    channel->setActionType(ListKind::MySubscription);
+    auto screen = std::make_shared<ChannelViewController>();
+    screen->setCurrentChannel(channel);
+    advance(1);
+    EXPECT_EQ(server.waitForRequests(kFeedPath, 1, std::chrono::milliseconds(500)), channels);
+    if (channels) EXPECT_EQ(server.requests(kFeedPath).back().paramOr("channel_ids"), "102,103");
+    EXPECT_EQ(channelRequests(), 0u);
+  }
+}
+
 TEST_F(ChannelLoadingTest, PagesTwoAndThreeFollowNextCursorUntilTheEndThenOnlyPrompt) {
   writeUpdateStamp("s1");
   server.script(kPath, EndpointScript::replyWith(page(45, 26, "25")));

@@ -453,4 +453,41 @@ TEST_F(UITabWriteViewCtrlTest, Golden_TheAlbumOpensTitledAndClearOfTheKeyboard) 
   EXPECT_EQ(writer->bodyTextView()->text(), "新品试用");
 }
 
+// Back from the album, whether a photo was picked or the album cancelled, the composer is as the
+// reader left it for the album: the keyboard up over the emoticon panel, the tool bar on it.
+class BackFromTheAlbum : public UITabWriteViewCtrlTest,
+                         public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BackFromTheAlbum, TheKeyboardIsUpAgain) {
+  const bool pick = GetParam();
+  putPictureInAlbum(100, 80);
+  auto writer = open({.type = 0});
+  ASSERT_TRUE(writer);
+  type(writer, "看图");
+  auto tools = writer->view()->viewWithTag(UITabWriteViewCtrl::kToolBarTag);
+  ASSERT_TRUE(ScreenDriver::tap(tools->subviews().front()));
+  MainLoop::advance(1);
+  auto picker = std::dynamic_pointer_cast<UIImagePickerController>(writer->modalViewController());
+  ASSERT_TRUE(picker);
+  ASSERT_FALSE(UIKeyboard::isVisible());
+  if (pick) {
+    ASSERT_TRUE(ScreenDriver::tapLabel(lastPathComponent(picker->files().at(0))));
+  } else {
+    ASSERT_TRUE(ScreenDriver::tapText("取消"));
+  }
+  MainLoop::advance(1);
+  ASSERT_FALSE(writer->modalViewController());
+  EXPECT_EQ(bool(writer->postImage()), pick);
+  EXPECT_TRUE(writer->bodyTextView()->isFirstResponder());
+  EXPECT_TRUE(UIKeyboard::isVisible());
+  EXPECT_EQ(frameOf(tools), "(0, 200, 320, 44)");
+  // Typing goes on where it stopped.
+  ASSERT_TRUE(ScreenDriver::typeText("了"));
+  EXPECT_EQ(writer->bodyTextView()->text(), "看图了");
+}
+
+INSTANTIATE_TEST_SUITE_P(Composer, BackFromTheAlbum, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "APhotoPicked" : "TheAlbumCancelled");
+});
+
 }  // namespace

@@ -135,6 +135,38 @@ TEST_F(WebLabelCellLayout, ALongLinkIsUpMiddleAndDownPiecesThatActAsOne) {
   EXPECT_EQ(delegate->calls, (std::vector<std::string>{"open " + url, "long " + url}));
 }
 
+// Where a link lands after what goes before it: a link over two lines is an up and a down
+// piece; a plain run ending less than half a line (6 points) before the right edge sends the
+// pen to the next line, one ending farther from it does not; a plain run of which not even two
+// characters fit the rest of the line starts whole on the next one.
+TEST_F(WebLabelCellLayout, TheLineEndDecidesWhereTheNextRunStarts) {
+  const std::string k18(18, 'k'), k19(19, 'k'), k30(30, 'k');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"a link over two lines",
+       "ab<a href='u'>" + k30 + "</a>",
+       {"(0 12; 60 12) #0 " + std::string(12, 'k'), "(10 0; 90 12) #0 " + k18}},
+      {"plain ending 5 before the edge",
+       std::string(19, 'a') + "<a href='u'>zz</a>",
+       {"(0 12; 10 12) #0 zz"}},
+      {"plain ending 10 before the edge",
+       std::string(18, 'a') + "<a href='u'>zz</a>",
+       {"(90 0; 10 12) #0 zz"}},
+      {"plain of which one character fits",
+       "<a href='u'>" + k19 + "</a>abc<a href='v'>z</a>",
+       {"(15 12; 5 12) #1 z", "(0 0; 95 12) #0 " + k19}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto view = show(c.text);
+    EXPECT_EQ(labels(view), c.labels);
+    view->removeFromSuperview();
+  }
+}
+
 TEST_F(WebLabelCellLayout, PlainRunsWrapAndAViewWithoutAFontTakesFourteenPoints) {
   auto view = show("abcdefghijklmnopqrstuvwxyz", false);
   EXPECT_EQ(view->imgWH(), 17);

@@ -9,6 +9,7 @@
 #include "UIKit/UIFont.h"
 #include "UIKit/UISearchBar.h"
 #include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
 #include "support/ui/ScreenDriver.h"
 #include "uilib/navigator/ULBaseViewController.h"
 #include "uilib/search/ULSearchBar.h"
@@ -71,6 +72,55 @@ TEST_F(SearchBarTest, OutsideATableWithAnIndexTheFieldTakesTheWholeWidth) {
   ASSERT_TRUE(bar->becomeFirstResponder());
   MainLoop::advance(0.5);
   EXPECT_EQ(bar->searchField()->frame().size.width, 300) << "no index to move away";
+}
+
+// Letters A to E, one section each of one row, with a section index.
+class IndexedLetters : public UITableViewDataSource {
+ public:
+  long numberOfSectionsInTableView(const std::shared_ptr<UITableView>&) override { return 5; }
+  long tableViewNumberOfRowsInSection(const std::shared_ptr<UITableView>&, long) override {
+    return 1;
+  }
+  std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(
+      const std::shared_ptr<UITableView>&, const NSIndexPath&) override {
+    return std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "letter");
+  }
+  std::vector<std::string> sectionIndexTitlesForTableView(
+      const std::shared_ptr<UITableView>&) override {
+    return {"A", "B", "C", "D", "E"};
+  }
+};
+
+// Heading a table with a section index, the field stops short of the index's column; while the
+// reader types the index fades and the field takes its room, and gives it back when the typing
+// ends.
+TEST_F(SearchBarTest, InATableWithAnIndexTheFieldLeavesTheIndexItsColumnUntilTyping) {
+  auto window = showWindow();
+  auto letters = std::make_shared<IndexedLetters>();
+  auto table = std::make_shared<UITableView>(CGRectMake(0, 20, 320, 460));
+  table->setDataSource(letters);
+  auto bar = std::make_shared<ULSearchBar>(CGRectMake(0, 0, 320, 44));
+  table->setTableHeaderView(bar);
+  window->addSubview(table);
+  table->reloadData();
+  table->layoutIfNeeded();
+  bar->layoutIfNeeded();
+  auto index = table->sectionIndexView();
+  ASSERT_TRUE(index);
+  const CGFloat indexWidth = index->frame().size.width;
+  ASSERT_GT(indexWidth, 0);
+  EXPECT_EQ(bar->searchField()->frame().size.width, 300 - indexWidth);
+  EXPECT_EQ(bar->boxView()->frame().size.width, 310 - indexWidth);
+
+  ASSERT_TRUE(bar->becomeFirstResponder());
+  MainLoop::advance(0.5);
+  EXPECT_EQ(bar->searchField()->frame().size.width, 300);
+  EXPECT_EQ(index->alpha(), 0);
+
+  ASSERT_TRUE(bar->resignFirstResponder());
+  MainLoop::advance(0.5);
+  EXPECT_EQ(bar->searchField()->frame().size.width, 300 - indexWidth);
+  EXPECT_EQ(index->alpha(), 1);
 }
 
 // ---- the search display controller

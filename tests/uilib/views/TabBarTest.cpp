@@ -137,6 +137,32 @@ TEST_F(TabBarTest, AStripWhoseTabsFitShowsNoIndicator) {
   EXPECT_EQ(strip->tabStyle(), "tabRound:");
 }
 
+// A long strip marks the side where tabs lie out of sight: the right at its start, both in its
+// middle, the left at its end.
+TEST_F(TabBarTest, ALongStripMarksEachSideWhereTabsLieOutOfSight) {
+  auto strip = std::make_shared<ULTabStrip>(CGRectMake(0, 0, 320, 44));
+  strip->setTabItems(items(20));
+  strip->layoutIfNeeded();
+  auto scroll = strip->scrollView();
+  const CGFloat end = scroll->contentSize().width - scroll->frame().size.width;
+  ASSERT_GT(end, 0) << "twenty tabs overflow 320 points";
+  auto shown = [](const std::shared_ptr<ULView>& mark) { return mark && !mark->isHidden(); };
+  struct Case {
+    const char* where;
+    CGFloat x;
+    bool left, right;
+  };
+  for (const Case& c : {Case{"start", 0, false, true}, Case{"middle", end / 2, true, true},
+                        Case{"end", end, true, false}}) {
+    SCOPED_TRACE(c.where);
+    scroll->setContentOffset(CGPointMake(c.x, 0));
+    strip->setNeedsLayout();
+    strip->layoutIfNeeded();
+    EXPECT_EQ(shown(strip->overflowLeft()), c.left);
+    EXPECT_EQ(shown(strip->overflowRight()), c.right);
+  }
+}
+
 TEST_F(TabBarTest, GridTabsTakeTheStyleOfTheirCorner) {
   auto sheet = ULStyleSheet::globalStyleSheet();
   auto styleOf = [&](const std::shared_ptr<ULTab>& tab) -> std::string {
