@@ -27,6 +27,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -170,8 +171,9 @@ void BM_SignInDuringRegistrationFlood(benchmark::State& state) {
     writeState(home.path, int(state.range(0)));
     auto options = securePlatformOptions();
     options.homeDir = home.path;
-    zept::server::PlatformServer server(options);
-    const int port = server.start(), site = server.startSite();
+    // Let go of before the check below starts another platform on the home, which it holds.
+    auto server = std::make_unique<zept::server::PlatformServer>(options);
+    const int port = server->start(), site = server->startSite();
     std::vector<std::string> tokens;
     const double quiet = medianSignIn(port, signIns, tokens);
     std::atomic<bool> stop{false};
@@ -203,7 +205,7 @@ void BM_SignInDuringRegistrationFlood(benchmark::State& state) {
       state.SkipWithError("a sign-in failed");
       return;
     }
-    server.stop();
+    server.reset();
     std::vector<std::string> registeredNames;
     for (const auto& mine : names)
       registeredNames.insert(registeredNames.end(), mine.begin(), mine.end());
